@@ -1,0 +1,40 @@
+#pragma once
+
+#include <SDL.h>
+
+// The checked SDL layer: each member calls the SDL function of its name with
+// its arguments unchanged. Where SDL can report failure, the member tests the
+// result and, on failure, prints "Error in CSDL::<Name> : <SDL_GetError()>"
+// and exits with status 1, so a member that returns has worked.
+class CSDL {
+public:
+    // Fails on any non-zero result.
+    void Init(Uint32 flags);
+    // Fails on a null window.
+    SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
+    void DestroyWindow(SDL_Window* window);
+    // Fails on a null renderer.
+    SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
+    void DestroyRenderer(SDL_Renderer* renderer);
+    void Quit();
+    void Delay(Uint32 ms);
+    // 1 when an event was taken into `event`, 0 when the queue was empty.
+    int PollEvent(SDL_Event* event);
+    // Fails on any non-zero result.
+    void SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
+    // Fails on any non-zero result.
+    void RenderClear(SDL_Renderer* renderer);
+    void RenderPresent(SDL_Renderer* renderer);
+    // Fails on a null texture.
+    SDL_Texture* CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
+    // Fails on any non-zero result.
+    void UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
+    void DestroyTexture(SDL_Texture* texture);
+    // Fails on any non-zero result.
+    void RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect* dst);
+
+    // Prints "Error in <operation> : <SDL_GetError()>" and exits with 1.
+    [[noreturn]] void Fail(const char* operation);
+};
+
+extern CSDL g_sdl;

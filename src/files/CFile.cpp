@@ -1,0 +1,165 @@
+#include "files/CFile.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+CFile g_file;
+
+// The program is single-threaded, so the stream's lock is pure cost on the
+// one-byte paths the TGA code lives on.
+#if defined(_WIN32)
+#define STREAM_READ _fread_nolock
+#define STREAM_WRITE _fwrite_nolock
+#define STREAM_GETC _getc_nolock
+#define STREAM_PUTC _putc_nolock
+#define STREAM_SEEK64 _fseeki64
+#define STREAM_TELL64 _ftelli64
+#elif defined(__GLIBC__)
+#define STREAM_READ fread_unlocked
+#define STREAM_WRITE fwrite_unlocked
+#define STREAM_GETC getc_unlocked
+#define STREAM_PUTC putc_unlocked
+#define STREAM_SEEK64 fseeko
+#define STREAM_TELL64 ftello
+#else
+#define STREAM_READ fread
+#define STREAM_WRITE fwrite
+#define STREAM_GETC getc
+#define STREAM_PUTC putc
+#define STREAM_SEEK64 fseeko
+#define STREAM_TELL64 ftello
+#endif
+
+FileHandle* CFile::Open(const char* path, const char* mode) {
+    FILE* fp = fopen(path, mode);
+    if (!fp) Fail("Error while opening file", path);
+    FileHandle* handle = new (std::nothrow) FileHandle;
+    char* copy = static_cast<char*>(malloc(strlen(path) + 1));
+    if (!handle || !copy) {
+        fclose(fp);
+        Fail("Error while opening file", path);
+    }
+    strcpy(copy, path);
+    handle->fp = fp;
+    handle->path = copy;
+    return handle;
+}
+
+void CFile::Close(FileHandle* handle) {
+    if (fclose(handle->fp) == EOF) Fail("Error while closing file", handle->path);
+    free(handle->path);
+    delete handle;
+}
+
+void CFile::Seek(FileHandle* handle, int32_t offset, int origin) {
+    if (fseek(handle->fp, offset, origin) != 0) Fail("Error while seeking file", handle);
+}
+
+int32_t CFile::Tell(FileHandle* handle) {
+    long position = ftell(handle->fp);
+    if (position == -1 || position > INT32_MAX) Fail("Error while telling file", handle);
+    return int32_t(position);
+}
+
+int64_t CFile::Remaining(FileHandle* handle) {
+    FILE* fp = handle->fp;
+    int64_t here = STREAM_TELL64(fp);
+    if (here < 0 || STREAM_SEEK64(fp, 0, SEEK_END) != 0) return -1;
+    int64_t end = STREAM_TELL64(fp);
+    if (STREAM_SEEK64(fp, here, SEEK_SET) != 0) Fail("Error while seeking file", handle);
+    return end < here ? -1 : end - here;
+}
+
+void CFile::Read(FileHandle* handle, void* buffer, size_t length) {
+    if (STREAM_READ(buffer, 1, length, handle->fp) != length) Fail("Error while reading file", handle);
+}
+
+void CFile::Write(FileHandle* handle, const void* data, size_t length) {
+    if (STREAM_WRITE(data, 1, length, handle->fp) != length) Fail("Error while writing file", handle);
+}
+
+namespace {
+
+// Little-endian bytes to and from unsigned integers, whatever the host order.
+template <typename T>
+T ReadLittle(CFile& file, FileHandle* handle) {
+    uint8_t bytes[sizeof(T)];
+    file.Read(handle, bytes, sizeof(T));
+    T value = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) value |= T(bytes[i]) << (8 * i);
+    return value;
+}
+
+template <typename T>
+void WriteLittle(CFile& file, FileHandle* handle, T value) {
+    uint8_t bytes[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = uint8_t(value >> (8 * i));
+    file.Write(handle, bytes, sizeof(T));
+}
+
+}  // namespace
+
+uint8_t CFile::ReadU8(FileHandle* handle) {
+    int c = STREAM_GETC(handle->fp);
+    if (c == EOF) Fail("Error while reading file", handle);
+    return uint8_t(c);
+}
+
+int8_t CFile::ReadS8(FileHandle* handle) { return int8_t(ReadU8(handle)); }
+uint16_t CFile::ReadU16(FileHandle* handle) { return ReadLittle<uint16_t>(*this, handle); }
+int16_t CFile::ReadS16(FileHandle* handle) { return int16_t(ReadU16(handle)); }
+uint32_t CFile::ReadU32(FileHandle* handle) { return ReadLittle<uint32_t>(*this, handle); }
+int32_t CFile::ReadS32(FileHandle* handle) { return int32_t(ReadU32(handle)); }
+uint64_t CFile::ReadU64(FileHandle* handle) { return ReadLittle<uint64_t>(*this, handle); }
+int64_t CFile::ReadS64(FileHandle* handle) { return int64_t(ReadU64(handle)); }
+
+float CFile::ReadFloat(FileHandle* handle) {
+    uint32_t bits = ReadU32(handle);
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+double CFile::ReadDouble(FileHandle* handle) {
+    uint64_t bits = ReadU64(handle);
+    double value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void CFile::WriteU8(FileHandle* handle, uint8_t value) {
+    if (STREAM_PUTC(value, handle->fp) == EOF) Fail("Error while writing file", handle);
+}
+
+void CFile::WriteS8(FileHandle* handle, int8_t value) { WriteU8(handle, uint8_t(value)); }
+void CFile::WriteU16(FileHandle* handle, uint16_t value) { WriteLittle(*this, handle, value); }
+void CFile::WriteS16(FileHandle* handle, int16_t value) { WriteU16(handle, uint16_t(value)); }
+void CFile::WriteU32(FileHandle* handle, uint32_t value) { WriteLittle(*this, handle, value); }
+void CFile::WriteS32(FileHandle* handle, int32_t value) { WriteU32(handle, uint32_t(value)); }
+void CFile::WriteU64(FileHandle* handle, uint64_t value) { WriteLittle(*this, handle, value); }
+void CFile::WriteS64(FileHandle* handle, int64_t value) { WriteU64(handle, uint64_t(value)); }
+
+void CFile::WriteFloat(FileHandle* handle, float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    WriteU32(handle, bits);
+}
+
+void CFile::WriteDouble(FileHandle* handle, double value) {
+    uint64_t bits;
+    memcpy(&bits, &value, sizeof bits);
+    WriteU64(handle, bits);
+}
+
+void CFile::Fail(const char* message, const char* path) {
+    printf("%s : %s\n", path, message);
+    exit(1);
+}
+
+void CFile::Fail(const char* message, FileHandle* handle) {
+    printf("%s : %s\n", handle->path, message);
+    Close(handle);
+    exit(1);
+}

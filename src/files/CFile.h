@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// An open file: the stream and a heap copy of the path for failure lines.
+struct FileHandle {
+    FILE* fp;
+    char* path;
+};
+
+// Checked binary file access over the C runtime's buffered streams. Every
+// operation either does all it was asked or prints one line
+// ("<path> : <message>") on standard output and exits with status 1.
+// Multi-byte values are little-endian.
+class CFile {
+public:
+    // Opens `path` with the stream `mode` ("rb", "wb", ...) into a new handle.
+    FileHandle* Open(const char* path, const char* mode);
+    // Closes the stream and releases the handle and its path.
+    void Close(FileHandle* handle);
+    // Moves to `offset` from `origin` (SEEK_SET, SEEK_CUR, SEEK_END).
+    void Seek(FileHandle* handle, int32_t offset, int origin);
+    // The current position; fails when it does not fit 32 bits signed.
+    int32_t Tell(FileHandle* handle);
+    // Bytes from the current position to the end of the file, or -1 when the
+    // stream cannot tell (a pipe, say). Never fails; the position is kept.
+    int64_t Remaining(FileHandle* handle);
+    // Reads exactly `length` bytes; a short read fails.
+    void Read(FileHandle* handle, void* buffer, size_t length);
+    // Writes exactly `length` bytes; a short write fails.
+    void Write(FileHandle* handle, const void* data, size_t length);
+
+    // Typed values, least significant byte first (IEEE 754 for float/double).
+    uint8_t ReadU8(FileHandle* handle);
+    int8_t ReadS8(FileHandle* handle);
+    uint16_t ReadU16(FileHandle* handle);
+    int16_t ReadS16(FileHandle* handle);
+    uint32_t ReadU32(FileHandle* handle);
+    int32_t ReadS32(FileHandle* handle);
+    uint64_t ReadU64(FileHandle* handle);
+    int64_t ReadS64(FileHandle* handle);
+    float ReadFloat(FileHandle* handle);
+    double ReadDouble(FileHandle* handle);
+
+    void WriteU8(FileHandle* handle, uint8_t value);
+    void WriteS8(FileHandle* handle, int8_t value);
+    void WriteU16(FileHandle* handle, uint16_t value);
+    void WriteS16(FileHandle* handle, int16_t value);
+    void WriteU32(FileHandle* handle, uint32_t value);
+    void WriteS32(FileHandle* handle, int32_t value);
+    void WriteU64(FileHandle* handle, uint64_t value);
+    void WriteS64(FileHandle* handle, int64_t value);
+    void WriteFloat(FileHandle* handle, float value);
+    void WriteDouble(FileHandle* handle, double value);
+
+    // Prints "<path> : <message>" and exits with status 1.
+    [[noreturn]] void Fail(const char* message, const char* path);
+    // Prints "<handle's path> : <message>", closes the handle, exits with 1.
+    [[noreturn]] void Fail(const char* message, FileHandle* handle);
+};
+
+extern CFile g_file;
