@@ -10,8 +10,14 @@ CFile g_file;
 // The program is single-threaded, so the stream's lock is pure cost on the
 // one-byte paths the TGA code lives on.
 #if defined(_WIN32)
+// MinGW's default C runtime (the old msvcrt.dll) has no unlocked block calls.
+#if defined(_MSC_VER) || defined(_UCRT) || __MSVCRT_VERSION__ >= 0x800
 #define STREAM_READ _fread_nolock
 #define STREAM_WRITE _fwrite_nolock
+#else
+#define STREAM_READ fread
+#define STREAM_WRITE fwrite
+#endif
 #define STREAM_GETC _getc_nolock
 #define STREAM_PUTC _putc_nolock
 #define STREAM_SEEK64 _fseeki64
