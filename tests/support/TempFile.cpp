@@ -1,6 +1,9 @@
 #include "support/TempFile.h"
 
-#include <atomic>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,17 +19,63 @@
 
 namespace testsupport {
 
-std::string TempPath(const std::string& tag) {
-    static std::atomic<unsigned> counter{0};
-    const char* dir = std::getenv("TMPDIR");
+namespace {
+
+// On Windows a death-test child is a fresh run of the test program that
+// executes the test body again from its start, so the child must arrive at
+// the same paths as its parent. A path is therefore made of an id of the
+// run, which children inherit through the environment, the running test's
+// name and the number of paths that test took before.
+const std::string& RunId() {
+    static const std::string id = [] {
+        if (const char* inherited = std::getenv("EARTH_TEST_RUN")) return std::string(inherited);
+        std::string own = std::to_string(GET_PID());
 #if defined(_WIN32)
-    if (!dir) dir = std::getenv("TEMP");
-    if (!dir) dir = ".";
+        _putenv(("EARTH_TEST_RUN=" + own).c_str());
 #else
-    if (!dir) dir = "/tmp";
+        setenv("EARTH_TEST_RUN", own.c_str(), 1);
 #endif
-    return std::string(dir) + "/earth-test-" + std::to_string(GET_PID()) + "-" +
-           std::to_string(counter++) + "-" + tag;
+        return own;
+    }();
+    return id;
+}
+
+// "<test>-<n>": the running test (shortened, plus a hash of its full name)
+// and a count that restarts with every test.
+std::string TestKey() {
+    static const ::testing::TestInfo* last = nullptr;
+    static unsigned taken = 0;
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (info != last) {
+        last = info;
+        taken = 0;
+    }
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+    uint32_t hash = 2166136261u;  // FNV-1a: the same in every process
+    for (char c : name) hash = (hash ^ uint8_t(c)) * 16777619u;
+    std::string shortName;
+    for (char c : name.substr(0, 40)) shortName += std::isalnum(uint8_t(c)) ? c : '_';
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", unsigned(hash));
+    return shortName + "-" + hex + "-" + std::to_string(taken++);
+}
+
+const char* TempDir() {
+#if defined(_WIN32)
+    // Not TMPDIR: Wine hands the Unix one over unchanged.
+    for (const char* name : {"TEMP", "TMP"})
+        if (const char* dir = std::getenv(name)) return dir;
+    return ".";
+#else
+    const char* dir = std::getenv("TMPDIR");
+    return dir ? dir : "/tmp";
+#endif
+}
+
+}  // namespace
+
+std::string TempPath(const std::string& tag) {
+    return std::string(TempDir()) + "/earth-test-" + RunId() + "-" + TestKey() + "-" + tag;
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -6,8 +6,9 @@
 
 namespace testsupport {
 
-// A path in the system's temporary folder that no other call returns,
-// ending in `tag` (no file is made).
+// A path in the system's temporary folder that no other call in this run
+// returns, ending in `tag` (no file is made). A death-test child that runs
+// the test body again gets the same paths as its parent.
 std::string TempPath(const std::string& tag);
 // Writes `bytes` to `path`, replacing it.
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
