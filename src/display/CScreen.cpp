@@ -39,8 +39,10 @@ void CScreen::CreateBuffer() {
 
 void CScreen::Clear(CColor color) {
     if (pixels) {
-        CColor* end = pixels + PixelCount(width, height);
-        for (CColor* p = pixels; p != end; ++p) *p = color;
+        for (int32_t y = 0; y < height; ++y) {
+            CColor* row = pixels + size_t(y) * size_t(width);
+            for (int32_t x = 0; x < width; ++x) row[x] = color;
+        }
         return;
     }
     uint32_t value = color.Value();
@@ -64,6 +66,7 @@ void CScreen::Close() {
     g_sdl.DestroyRenderer(renderer);
     g_sdl.DestroyWindow(window);
     g_sdl.Quit();
+    // Drawing and Present after Close then find no buffer and no freed handle.
     pixels = nullptr;
     texture = nullptr;
     renderer = nullptr;
