@@ -1,5 +1,7 @@
 #include "display/CScreen.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,8 @@ void CScreen::Open(const char* title, int width, int height) {
 void CScreen::CreateBuffer() {
     texture = g_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
     uint64_t count = PixelCount(width, height);
-    if (count > SIZE_MAX / sizeof(CColor)) Fail("CScreen::CreateBuffer", "Out of memory");
+    // Larger arrays make the array new throw even in its nothrow form.
+    if (count > uint64_t(PTRDIFF_MAX) / sizeof(CColor)) Fail("CScreen::CreateBuffer", "Out of memory");
     pixels = new (std::nothrow) CColor[size_t(count)];
     if (!pixels) Fail("CScreen::CreateBuffer", "Out of memory");
     memset(static_cast<void*>(pixels), 0, size_t(count) * sizeof(CColor));
