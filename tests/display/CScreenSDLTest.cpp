@@ -12,15 +12,38 @@
 #include "display/CScreen.h"
 #include "support/Child.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define EARTH_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EARTH_LEAK_CHECKED 1
+#endif
+#endif
+
 namespace {
 
-void UseOffscreenVideo() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+void UseOffscreenVideo() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#if defined(EARTH_LEAK_CHECKED)
+    // Mesa's GL drivers leak when SDL unloads them, which the leak checker
+    // reports; the sanitized build takes SDL's software renderer instead.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+#endif
+}
+
+// The renderer's name, to tell which one a failure came from.
+std::string RendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 ? info.name : SDL_GetError();
+}
 
 TEST(CScreenSDL, PresentShowsTheBufferUnchanged) {
     UseOffscreenVideo();
     const int width = 5, height = 3;
     g_screen.Open("Earth", width, height);
     g_screen.CreateBuffer();
+    SCOPED_TRACE("renderer " + RendererName(g_screen.renderer));
     ASSERT_NE(g_screen.pixels, nullptr);
     // Every pixel and every channel distinct, so that a mirrored, shifted or
     // channel-swapped picture cannot pass. Opaque, because a new ARGB texture

@@ -25,6 +25,12 @@ using Calls = std::vector<std::string>;
 
 enum class State { Constructed, Open, Buffered };
 
+// A screen whose buffer goes with it, whether or not the test closed it.
+class ScreenUnderTest : public CScreen {
+public:
+    ~ScreenUnderTest() { delete[] pixels; }
+};
+
 // A screen of `width` x `height` brought to `state` through the fake, with
 // the call log emptied afterwards.
 void Bring(CScreen& screen, State state, int width = 8, int height = 6) {
@@ -76,7 +82,7 @@ TEST(CScreenCalls, EachOperationInEachState) {
     };
     for (const OperationCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CScreen screen;
+        ScreenUnderTest screen;
         Bring(screen, c.state);
         const Calls expected = WithBuffer(c.calls, screen);
         c.operation(screen);
@@ -85,7 +91,7 @@ TEST(CScreenCalls, EachOperationInEachState) {
 }
 
 TEST(CScreenCalls, OpenStoresTheSizeAndHandlesWithoutBuffer) {
-    CScreen screen;
+    ScreenUnderTest screen;
     Bring(screen, State::Open, 5, 3);
     EXPECT_EQ(screen.width, 5);
     EXPECT_EQ(screen.height, 3);
@@ -100,7 +106,7 @@ TEST(CScreenCalls, SizesReachSdlUnchanged) {
     const int sizes[][2] = {{0, 4}, {4, 0}, {-3, 7}, {2, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
-        CScreen screen;
+        ScreenUnderTest screen;
         Bring(screen, State::Constructed);
         screen.Open("T", size[0], size[1]);
         screen.CreateBuffer();
@@ -114,7 +120,7 @@ TEST(CScreenCalls, SizesReachSdlUnchanged) {
 }
 
 TEST(CScreenCalls, CloseLeavesNoHandleBehind) {
-    CScreen screen;
+    ScreenUnderTest screen;
     Bring(screen, State::Buffered);
     screen.Close();
     EXPECT_EQ(screen.window, nullptr);
@@ -130,7 +136,7 @@ TEST(CScreenCalls, CloseLeavesNoHandleBehind) {
 }
 
 TEST(CScreenBuffer, NewBufferIsAllZeroBytes) {
-    CScreen screen;
+    ScreenUnderTest screen;
     Bring(screen, State::Buffered, 7, 5);
     ASSERT_NE(screen.pixels, nullptr);
     for (int i = 0; i < 7 * 5; ++i) EXPECT_EQ(screen.pixels[i].Value(), 0u) << "pixel " << i;
@@ -144,7 +150,7 @@ TEST(CScreenBuffer, ClearWritesExactlyEveryPixel) {
     for (const auto& size : sizes) {
         const int w = size[0], h = size[1], count = w * h;
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-        CScreen screen;
+        ScreenUnderTest screen;
         Bring(screen, State::Buffered, w, h);
         // The buffer is public; swap in one with guard pixels on both sides
         // so that a write past either end shows.
@@ -157,12 +163,13 @@ TEST(CScreenBuffer, ClearWritesExactlyEveryPixel) {
         for (int i = 0; i < count; ++i) EXPECT_EQ(screen.pixels[i].Value(), 0x44112233u) << "pixel " << i;
         EXPECT_EQ(block[count + 1].Value(), guard);
         EXPECT_TRUE(fakesdl::Calls().empty());
+        screen.pixels = nullptr;
         delete[] block;
     }
 }
 
 TEST(CScreenBuffer, PresentUploadsTheWholeBuffer) {
-    CScreen screen;
+    ScreenUnderTest screen;
     Bring(screen, State::Buffered, 4, 3);
     for (int i = 0; i < 12; ++i) screen.pixels[i] = CColor::FromValue(0x01020304u * uint32_t(i + 1));
     screen.Present();
@@ -223,7 +230,7 @@ TEST(CScreenFailures, EachCheckedOperationPrintsItsLineAndExitsWith1) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(std::string(c.function) + " -> " + std::to_string(c.result));
-        CScreen screen;
+        ScreenUnderTest screen;
         Bring(screen, c.state);
         fakesdl::FailNext(c.function, c.error, c.result);
         EXPECT_CHILD_EXIT((ReportReleasesAtExit(), c.operation(screen)), 1, c.line);
@@ -232,7 +239,7 @@ TEST(CScreenFailures, EachCheckedOperationPrintsItsLineAndExitsWith1) {
 
 TEST(CScreenFailures, ReleasesAfterFailureWouldShow) {
     // The exit hook above reports releases; make sure it can.
-    CScreen screen;
+    ScreenUnderTest screen;
     Bring(screen, State::Open);
     EXPECT_CHILD_EXIT((ReportReleasesAtExit(), screen.Close(), std::exit(1)), 1,
                       "released after failure: SDL_DestroyRenderer(renderer)\n"
@@ -246,7 +253,7 @@ TEST(CScreenFailures, BufferTooLargeForMemoryIsOutOfMemory) {
     const int sizes[][2] = {{0x7FFFFFFF, 0x7FFFFFFF}, {0x7FFFFFFF, 0x40000000}, {0x40000000, 0x1000000}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
-        CScreen screen;
+        ScreenUnderTest screen;
         Bring(screen, State::Open, size[0], size[1]);
         EXPECT_CHILD_EXIT(screen.CreateBuffer(), 1, "Error in CScreen::CreateBuffer : Out of memory\n");
     }
