@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +201,9 @@ bool DecodeRow(const std::string& line, int32_t i, int32_t H, std::vector<TexCoo
 }
 
 TEST(Projection, MatchesTheReferenceOverManySizes) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the reference is a script for the host's Python";
+#endif
     const char* source = getenv("EARTH_SOURCE_DIR");
     ASSERT_NE(source, nullptr) << "EARTH_SOURCE_DIR is not set";
     const std::vector<Size> sizes = ReferenceSizes();
@@ -254,7 +259,7 @@ TEST(GlobeFail, PrintsOneLineAndExitsWithOne) {
 #endif
 #endif
 
-#ifndef EARTH_ASAN
+#if !defined(EARTH_ASAN) && !defined(_WIN32)
 void BuildLargestUnderOneGiB() {
     const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(98);
@@ -269,6 +274,9 @@ TEST(Projection, TableBeyondMemoryIsRefused) {
     // ASan reserves terabytes of address space, so no address-space limit can
     // be set, and its allocator aborts rather than return null.
     GTEST_SKIP() << "address-space limit not usable under AddressSanitizer";
+#elif defined(_WIN32)
+    // The 32-bit refusal, which needs no limit, is in Win32SizeTest.
+    GTEST_SKIP() << "no address-space limit on Windows";
 #else
     // H = 65535 asks for 17 GB; with 1 GiB of address space malloc fails.
     EXPECT_CHILD_EXIT(BuildLargestUnderOneGiB(), 1, "BuildProjection : Out of memory\n");

@@ -23,12 +23,19 @@
 namespace {
 
 void UseOffscreenVideo() {
+#if defined(_WIN32)
+    // Windows has no offscreen GL: the dummy driver's window surface with
+    // SDL's software renderer reads back the same way.
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("SDL_RENDER_DRIVER", "software", 1);
+#else
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
 #if defined(EARTH_LEAK_CHECKED)
     // Mesa's GL drivers leak when SDL unloads them, which the leak checker
     // reports; the sanitized build takes SDL's software renderer instead.
     setenv("SDL_RENDER_DRIVER", "software", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+#endif
 #endif
 }
 

@@ -85,6 +85,13 @@ INSTANTIATE_TEST_SUITE_P(CFile, TypedTest, testing::ValuesIn(TypedCases()),
 // A failing operation: the file it runs on (`content`, or `path` when set),
 // what it does there, and the message of its line; when the close inside the
 // report fails too, its own line follows.
+// Windows' C runtime keeps a stream's write error and fails its close too.
+#if defined(_WIN32)
+constexpr bool kCloseKeepsWriteError = true;
+#else
+constexpr bool kCloseKeepsWriteError = false;
+#endif
+
 struct FailCase {
     const char* name;
     Bytes content;
@@ -111,7 +118,7 @@ std::vector<FailCase> FailCases() {
         {"ReadDoubleShort", {1, 2, 3, 4, 5, 6, 7}, nullptr,
          [](const char* p) { g_file.ReadDouble(g_file.Open(p, "rb")); }, "Error while reading file"},
         {"WriteToReadOnly", {1}, nullptr, [](const char* p) { g_file.WriteU8(g_file.Open(p, "rb"), 7); },
-         "Error while writing file"},
+         "Error while writing file", kCloseKeepsWriteError},
         {"SeekBeforeStart", {1, 2}, nullptr,
          [](const char* p) { g_file.Seek(g_file.Open(p, "rb"), -1, SEEK_SET); }, "Error while seeking file"},
         // A large block passes the stream's buffer and fails at once.
@@ -145,6 +152,9 @@ class FailTest : public testing::TestWithParam<FailCase> {};
 
 TEST_P(FailTest, PrintsPathAndMessageAndExitsWithOne) {
     const FailCase& c = GetParam();
+#if defined(_WIN32)
+    if (c.path && std::string(c.path) == "/dev/full") GTEST_SKIP() << "Windows has no /dev/full";
+#endif
     TempFile file(c.content);
     const std::string path = c.path ? c.path : file.Path();
     std::string expected = path + " : " + c.message + "\n";
@@ -157,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(CFile, FailTest, testing::ValuesIn(FailCases()),
 
 // Streams that cannot tell their position: a pipe, opened by its path.
 TEST(CFilePipe, TellFailsAndRemainingIsUnknown) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows cannot open a pipe by a path";
+#else
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     ASSERT_EQ(write(fds[1], "abc", 3), 3);
@@ -170,6 +183,7 @@ TEST(CFilePipe, TellFailsAndRemainingIsUnknown) {
     EXPECT_CHILD_EXIT(g_file.Tell(g_file.Open(path.c_str(), "rb")), 1, path + " : Error while telling file\n");
     close(fds[0]);
     close(fds[1]);
+#endif
 }
 
 TEST(CFileRemaining, CountsToTheEndAndKeepsThePosition) {
