@@ -1,14 +1,19 @@
 // Sizes whose byte counts pass what a 32-bit size_t holds: on a 32-bit build
 // the arithmetic itself must refuse them, before any allocation could wrap
-// to a small block. On 64-bit builds these sizes fit the address space and
-// are tested elsewhere under a memory limit.
+// to a small block, and a map whose data is missing must fail on the read.
+// On 64-bit builds these sizes fit the address space and are tested
+// elsewhere under a memory limit.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/Globe.h"
 #include "display/CScreen.h"
+#include "files/CTGA.h"
 #include "support/Child.h"
 #include "support/FakeSDL.h"
+#include "support/TempFile.h"
 
 namespace {
 
@@ -47,6 +52,52 @@ TEST_F(Win32SizeTest, PixelBufferIsRefused) {
                 g_screen.CreateBuffer();
             },
             1, "Error in CScreen::CreateBuffer : Out of memory\n");
+    }
+}
+
+// An 18-byte TGA header, top row first.
+std::vector<uint8_t> Header(uint8_t type, uint16_t width, uint16_t height, uint8_t depth) {
+    std::vector<uint8_t> bytes(18, 0);
+    bytes[2] = type;
+    bytes[12] = uint8_t(width);
+    bytes[13] = uint8_t(width >> 8);
+    bytes[14] = uint8_t(height);
+    bytes[15] = uint8_t(height >> 8);
+    bytes[16] = depth;
+    bytes[17] = 0x20;
+    return bytes;
+}
+
+TEST_F(Win32SizeTest, HugeMapIsRefused) {
+    // 32768 x 32768 grey texels in runs of 128: a 16 MiB file whose pixels
+    // take 4 GiB, one byte more than a 32-bit size_t counts.
+    std::vector<uint8_t> greyRuns = Header(11, 32768, 32768, 8);
+    for (uint32_t packet = 0; packet < 32768u * 32768u / 128; ++packet) {
+        greyRuns.push_back(0xFF);
+        greyRuns.push_back(0x80);
+    }
+    std::vector<uint8_t> rawShort = Header(2, 65535, 65535, 32);
+    rawShort.resize(rawShort.size() + 64, 0x11);
+    std::vector<uint8_t> runsShort = Header(10, 65535, 65535, 32);
+    for (int packet = 0; packet < 8; ++packet) runsShort.insert(runsShort.end(), {0xFF, 1, 2, 3, 4});
+
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        bool outOfMemory;  // else the data is missing
+    };
+    const Case cases[] = {
+        {"grey runs, 32768 x 32768", greyRuns, true},
+        {"raw, 65535 x 65535, 64 bytes of data", rawShort, false},
+        {"runs, 65535 x 65535, 8 packets", runsShort, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFile file(c.bytes, "huge.tga");
+        const std::string expected = c.outOfMemory ? "TGA " + file.Path() + " : Not enough memory\n"
+                                                   : file.Path() + " : Error while reading file\n";
+        int32_t width = 0, height = 0;
+        EXPECT_CHILD_EXIT(g_tga.Load(file.c_str(), &width, &height), 1, expected);
     }
 }
 
