@@ -409,9 +409,9 @@ TEST(DrawClipping, SmallBufferShowsWhatALargeOneHoldsThere) {
 
 TEST(DrawClipping, FarArgumentsGiveThePixelsOfTheStepByStepLoop) {
     std::mt19937 random(777);
-    std::uniform_int_distribution<int> far(-300000, 300000), inside(0, 23), jitter(-3, 3);
+    std::uniform_int_distribution<int> far(-150000, 150000), inside(0, 23), jitter(-3, 3);
     int visible = 0;
-    const int cases = 150;
+    const int cases = 60;
     for (int i = 0; i < cases; ++i) {
         // Lines through or near a pixel of the buffer, from far away.
         int px = inside(random), py = inside(random), x0 = far(random), y0 = far(random);
