@@ -13,21 +13,18 @@ CFile g_file;
 #define STREAM_READ _fread_nolock
 #define STREAM_WRITE _fwrite_nolock
 #define STREAM_GETC _getc_nolock
-#define STREAM_PUTC _putc_nolock
 #define STREAM_SEEK64 _fseeki64
 #define STREAM_TELL64 _ftelli64
 #elif defined(__GLIBC__)
 #define STREAM_READ fread_unlocked
 #define STREAM_WRITE fwrite_unlocked
 #define STREAM_GETC getc_unlocked
-#define STREAM_PUTC putc_unlocked
 #define STREAM_SEEK64 fseeko
 #define STREAM_TELL64 ftello
 #else
 #define STREAM_READ fread
 #define STREAM_WRITE fwrite
 #define STREAM_GETC getc
-#define STREAM_PUTC putc
 #define STREAM_SEEK64 fseeko
 #define STREAM_TELL64 ftello
 #endif
@@ -127,10 +124,6 @@ double CFile::ReadDouble(FileHandle* handle) {
     double value;
     memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-void CFile::WriteU8(FileHandle* handle, uint8_t value) {
-    if (STREAM_PUTC(value, handle->fp) == EOF) Fail("Error while writing file", handle);
 }
 
 void CFile::WriteS8(FileHandle* handle, int8_t value) { WriteU8(handle, uint8_t(value)); }

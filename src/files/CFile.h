@@ -62,3 +62,17 @@ public:
 };
 
 extern CFile g_file;
+
+// The one-byte write sits here so it inlines into its callers: the TGA writer
+// sends every byte through it, and with the stream's own buffer the usual
+// case is then a compare and a store, no call and no lock.
+inline void CFile::WriteU8(FileHandle* handle, uint8_t value) {
+#if defined(_WIN32)
+    const int written = _putc_nolock(value, handle->fp);
+#elif defined(__GLIBC__)
+    const int written = putc_unlocked(value, handle->fp);
+#else
+    const int written = putc(value, handle->fp);
+#endif
+    if (written == EOF) Fail("Error while writing file", handle);
+}

@@ -48,13 +48,15 @@ public:
     [[noreturn]] void Fail(const char* message, FileHandle* handle);
 
     // Writes width x height pixels (top row first) as a 32-bit TGA file,
-    // run-length encoded when `rle` is set.
+    // run-length encoded when `rle` is set. A size outside 0..65535 ends the
+    // process with "TGA <path> : Wrong image size" before the file is opened.
     void Save(const char* path, int width, int height, const CColor* pixels, bool rle);
     // The 18 header bytes of a 32-bit, bottom-up image of type 10 or 2.
     void WriteHeader(FileHandle* handle, int width, int height, bool rle);
     // All rows, bottom row first, raw or run-length encoded.
     void WritePixels(FileHandle* handle, int width, int height, const CColor* pixels, bool rle);
-    // The packets of one row of `count` (>= 1) pixels, in one pass.
+    // The packets of one row of `count` pixels, in one pass; a count of 0 or
+    // less writes nothing.
     void WriteRLELine(FileHandle* handle, const CColor* row, int count);
     // The four bytes of one pixel word 0xAARRGGBB, lowest byte first.
     void WritePixel(FileHandle* handle, uint32_t pixel);
