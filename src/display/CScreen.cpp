@@ -33,7 +33,8 @@ void CScreen::Open(const char* title, int width, int height) {
 void CScreen::CreateBuffer() {
     texture = g_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
     uint64_t count = PixelCount(width, height);
-    // Larger arrays make the array new throw even in its nothrow form.
+    // Past PTRDIFF_MAX bytes g++'s array new throws bad_array_new_length,
+    // even in its nothrow form; such a buffer is out of memory as well.
     if (count > uint64_t(PTRDIFF_MAX) / sizeof(CColor)) Fail("CScreen::CreateBuffer", "Out of memory");
     pixels = new (std::nothrow) CColor[size_t(count)];
     if (!pixels) Fail("CScreen::CreateBuffer", "Out of memory");

@@ -92,6 +92,7 @@ void ClearCalls() {
     S().calls.clear();
     S().uploads.clear();
 }
+
 const std::vector<std::string>& Calls() { return S().calls; }
 const std::vector<Upload>& Uploads() { return S().uploads; }
 

@@ -30,7 +30,7 @@ struct Upload {
 void Reset();
 // Forgets calls and uploads only: the texture made so far keeps its size.
 void ClearCalls();
-// Every call since Reset, e.g. "SDL_CreateTexture(renderer, 372645892, 0, 8, 8)":
+// Every call since Reset or ClearCalls, e.g. "SDL_CreateTexture(renderer, 372645892, 0, 8, 8)":
 // integers in decimal, texts quoted, pointers by name, "null", or Ptr().
 const std::vector<std::string>& Calls();
 // How `p` appears in the call log.
