@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,7 +134,7 @@ std::vector<Format> Formats() {
     return {
         {"TrueColor32", Tga(2, 32, 3, 2).Data(Bgra(kSix)), kSix},
         {"TrueColor24", Tga(2, 24, 3, 2).Data(Bgr(kSix)), Opaque(kSix)},
-        {"TrueColor16", Tga(2, 16, 3, 2).Data(Le16({0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x8421, 0x0000})),
+        {"TrueColor16", Tga(2, 16, 3, 2).Data(Le16({0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x8421, 0x8000})),
          {0xFFF80000, 0xFF00F800, 0xFF0000F8, 0xFFF8F8F8, 0xFF080808, 0xFF000000}},
         {"Grey8", Tga(3, 8, 3, 2).Data(greys), greysDecoded},
         {"ColorMapped8", Tga(1, 8, 3, 2).Map(1, 0, 6, 24, map).Data({5, 4, 3, 2, 1, 0}), mapDecoded},
@@ -217,6 +218,7 @@ std::vector<DecodeCase> DecodeCases() {
 
     return {
         {"AlphaKeptWithAlphaBitsZero", Tga(2, 32, 1, 1).Descriptor(0x20).Data(pixel).File(), 1, 1, {0x80102030}},
+        {"AlphaBitsOne", Tga(2, 24, 1, 1).Descriptor(0x21).Data({1, 2, 3}).File(), 1, 1, {0xFF030201}},
         {"TrueColor8IsBlackButRead", Tga(2, 8, 2, 1).Data({0x12, 0x34}).File(), 2, 1, {0xFF000000, 0xFF000000}},
         {"Grey8", Tga(3, 8, 1, 1).Data({0x80}).File(), 1, 1, {0xFF808080}},
         {"Grey16TakesSecondByte", Tga(3, 16, 1, 1).Data({0x12, 0x34}).File(), 1, 1, {0xFF343434}},
@@ -232,6 +234,8 @@ std::vector<DecodeCase> DecodeCases() {
          1, {0xFF00F800, 0xFF000000, 0xFF000000, 0xFF0000F8}},
         {"Map32BitIndices", Tga(1, 32, 4, 1).Map(1, 1, 3, 16, map16).Data(Bgra({1, 0xFFFFFFFF, 3, 0})).File(), 4, 1,
          {0xFFF80000, 0xFF000000, 0xFF0000F8, 0xFF000000}},
+        {"Map24BitIndices", Tga(1, 24, 2, 1).Map(1, 0, 3, 16, map16).Data({1, 0, 0, 0, 0, 1}).File(), 2, 1,
+         {0xFF00F800, 0xFF000000}},
         {"MapWithoutMapType", Tga(1, 8, 2, 1).Map(0, 0, 3, 24, Bgr(three)).Data({2, 0}).File(), 2, 1,
          {kSix[2] | 0xFF000000, kSix[0] | 0xFF000000}},
         // Without a map type the entry size is not checked; such entries hold
@@ -260,6 +264,8 @@ std::vector<DecodeCase> DecodeCases() {
         {"RunOfFourOnTwoRows", Tga(10, 32, 2, 2).Data(Bytes{0x83} + pixel).File(), 2, 2, Pixels(4, 0x80102030)},
         {"Run16", Tga(10, 16, 3, 1).Data({0x82, 0x1F, 0x00}).File(), 3, 1, Pixels(3, 0xFF0000F8)},
         {"Run24", Tga(10, 24, 3, 1).Data({0x82, 0x01, 0x02, 0x03}).File(), 3, 1, Pixels(3, 0xFF030201)},
+        {"RleTrueColor8IsBlackButRead", Tga(10, 8, 3, 1).Data({0x82, 0x55}).File(), 3, 1, Pixels(3, 0xFF000000)},
+        {"RleGrey16", Tga(11, 16, 2, 1).Data({0x81, 0x12, 0x34}).File(), 2, 1, Pixels(2, 0xFF343434)},
         {"RunColorMapped16", Tga(9, 16, 3, 1).Map(1, 0, 3, 16, map16).Data({0x82, 0x02, 0x00}).File(), 3, 1,
          Pixels(3, 0xFF0000F8)},
         {"RunThenRawAcrossRow", Tga(11, 8, 3, 2).Data({0x81, 7, 0x03, 1, 2, 3, 4}).File(), 3, 2,
@@ -284,6 +290,64 @@ TEST_P(DecodeTest, GivesThePixels) {
 
 INSTANTIATE_TEST_SUITE_P(CTGA, DecodeTest, testing::ValuesIn(DecodeCases()),
                          [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Files of another program: PIL writes grey, palette, 24- and 32-bit images,
+// raw and run-length, both row orders, and decodes them for comparison.
+
+const char kPilScript[] = R"(
+import random, sys
+from PIL import Image
+out = sys.argv[1]
+random.seed(11)
+w, h = 37, 23
+n = 0
+for mode in ('L', 'P', 'RGB', 'RGBA'):
+    for compression in (None, 'tga_rle'):
+        for orientation in (-1, 1):
+            im = Image.new(mode, (w, h))
+            data, value = [], None
+            for i in range(w * h):
+                if value is None or random.random() < 0.4:
+                    value = random.randrange(256) if mode in ('L', 'P') else \
+                        tuple(random.randrange(256) for _ in mode)
+                data.append(value)
+            im.putdata(data)
+            if mode == 'P':
+                im.putpalette([random.randrange(256) for _ in range(768)])
+            name = '%s/%d' % (out, n)
+            im.save(name + '.tga', compression=compression, orientation=orientation)
+            with Image.open(name + '.tga') as back:
+                open(name + '.rgba', 'wb').write(back.convert('RGBA').tobytes())
+            n += 1
+print(n)
+)";
+
+TEST(CTGAOtherWriter, AgreesWithItsDecoder) {
+    const std::string dir = testsupport::TempPath("pil");
+    std::filesystem::create_directories(dir);
+    testsupport::WriteBytes(dir + "/make.py", Bytes(kPilScript, kPilScript + sizeof kPilScript - 1));
+    const std::string command = "/usr/bin/python3 " + dir + "/make.py " + dir + " > " + dir + "/count";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "needs Debian's python3 with python3-pil";
+    ASSERT_EQ(testsupport::ReadBytes(dir + "/count"), (Bytes{'1', '6', '\n'}));
+
+    for (int n = 0; n < 16; ++n) {
+        SCOPED_TRACE("image " + std::to_string(n));
+        const std::string name = dir + "/" + std::to_string(n);
+        const Loaded loaded = LoadBytes(testsupport::ReadBytes(name + ".tga"));
+        const Bytes rgba = testsupport::ReadBytes(name + ".rgba");
+        ASSERT_EQ(loaded.width, 37);
+        ASSERT_EQ(loaded.height, 23);
+        ASSERT_EQ(rgba.size(), 37u * 23u * 4u);
+        Pixels expected;
+        for (size_t k = 0; k < rgba.size(); k += 4) {
+            expected.push_back(uint32_t(rgba[k + 3]) << 24 | uint32_t(rgba[k]) << 16 | uint32_t(rgba[k + 1]) << 8 |
+                               rgba[k + 2]);
+        }
+        EXPECT_EQ(loaded.pixels, expected);
+    }
+    std::filesystem::remove_all(dir);
+}
 
 // ---------------------------------------------------------------------------
 // Refusals, in the order the checks run.
