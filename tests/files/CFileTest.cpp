@@ -53,6 +53,8 @@ std::vector<TypedCase> TypedCases() {
     };
 }
 
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
 class TypedTest : public testing::TestWithParam<TypedCase> {};
 
 // Each value is written between two marker bytes, so a write or read of the
@@ -147,6 +149,8 @@ std::vector<FailCase> FailCases() {
          "Error while seeking file", true},
     };
 }
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class FailTest : public testing::TestWithParam<FailCase> {};
 
