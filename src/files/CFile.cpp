@@ -69,7 +69,8 @@ int64_t CFile::Remaining(FileHandle* handle) {
     if (here < 0 || STREAM_SEEK64(fp, 0, SEEK_END) != 0) return -1;
     int64_t end = STREAM_TELL64(fp);
     if (STREAM_SEEK64(fp, here, SEEK_SET) != 0) Fail("Error while seeking file", handle);
-    return end < here ? -1 : end - here;
+    // A seek may leave the position past the end: nothing is left there.
+    return end < here ? 0 : end - here;
 }
 
 void CFile::Read(FileHandle* handle, void* buffer, size_t length) {

@@ -11,16 +11,277 @@ uint8_t g_runPixel[4];
 // Reading
 // ---------------------------------------------------------------------------
 
-// (reader: Load, ReadHeader, ReadColorMap, ReadRLE, ReadPixels, Fail)
+#include <new>
 
+namespace {
 
+// Image kinds: the image type with its run-length bit (bit 3) cleared.
+constexpr int kColorMapped = 1;
+constexpr int kTrueColor = 2;
+constexpr int kGrey = 3;
 
+int Kind(const TGAHeader* header) { return header->imageType & 0xF7; }
 
+// Channels of five bits, blue lowest; bit 15 is ignored.
+CColor From16(uint32_t v) {
+    return CColor(uint8_t(((v >> 10) & 0x1F) << 3), uint8_t(((v >> 5) & 0x1F) << 3), uint8_t((v & 0x1F) << 3),
+                  255);
+}
 
+// The little-endian value of one stored pixel.
+template <int kBytes>
+uint32_t ValueAt(const uint8_t* p) {
+    uint32_t v = p[0];
+    if constexpr (kBytes > 1) v |= uint32_t(p[1]) << 8;
+    if constexpr (kBytes > 2) v |= uint32_t(p[2]) << 16;
+    if constexpr (kBytes > 3) v |= uint32_t(p[3]) << 24;
+    return v;
+}
 
+// Decodes the packets into `buffer`. Without kStore nothing is stored: the
+// same reads and checks run against scratch, so a file too short for what it
+// announces fails with the line it would give after a full allocation.
+template <bool kStore>
+void DecodePackets(FileHandle* handle, const TGAHeader* header, uint8_t* buffer, int bytesPerPixel) {
+    uint8_t scratch[128 * 4];
+    const uint64_t total = uint64_t(header->width) * header->height * unsigned(bytesPerPixel);
+    uint64_t position = 0;
+    while (position < total) {
+        const uint8_t h = g_file.ReadU8(handle);
+        const size_t count = size_t(h & 0x7F) + 1;
+        const size_t size = count * size_t(bytesPerPixel);
+        if (position + size > total) g_tga.Fail("Wrong format", handle);
+        if (!(h & 0x80)) {
+            if constexpr (kStore) {
+                g_file.Read(handle, buffer + position, size);
+            } else {
+                g_file.Read(handle, scratch, size);
+            }
+        } else {
+            g_file.Read(handle, g_runPixel, size_t(bytesPerPixel));
+            if constexpr (kStore) {
+                uint8_t* out = buffer + position;
+                switch (bytesPerPixel) {
+                    case 1:
+                        memset(out, g_runPixel[0], count);
+                        break;
+                    case 2:
+                        for (size_t n = 0; n < count; ++n, out += 2) memcpy(out, g_runPixel, 2);
+                        break;
+                    case 3:
+                        for (size_t n = 0; n < count; ++n, out += 3) memcpy(out, g_runPixel, 3);
+                        break;
+                    default:
+                        for (size_t n = 0; n < count; ++n, out += 4) memcpy(out, g_runPixel, 4);
+                        break;
+                }
+            }
+        }
+        position += size;
+    }
+}
 
+// One pass over the stored rows; each lands on its destination row through
+// one row pointer, written forwards or backwards.
+template <int kBytes, typename Decode>
+void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode) {
+    const size_t width = header->width;
+    const size_t height = header->height;
+    for (size_t i = 0; i < height; ++i, data += width * kBytes) {
+        CColor* row = pixels + (header->bottomUp ? height - 1 - i : i) * width;
+        if (header->rightToLeft) {
+            CColor* last = row + width - 1;
+            for (size_t j = 0; j < width; ++j) last[-ptrdiff_t(j)] = decode(data + j * kBytes);
+        } else {
+            for (size_t j = 0; j < width; ++j) row[j] = decode(data + j * kBytes);
+        }
+    }
+}
 
+template <int kBytes>
+void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* colorMap, CColor* pixels) {
+    switch (Kind(header)) {
+        case kColorMapped: {
+            const uint32_t origin = header->colorMapOrigin;
+            const uint32_t length = header->colorMapLength;
+            DecodeRows<kBytes>(header, data, pixels, [=](const uint8_t* p) {
+                // A value below the origin wraps far past any map length, so
+                // one test keeps every index inside the map.
+                const uint32_t index = ValueAt<kBytes>(p) - origin;
+                return index < length ? colorMap[index] : CColor();
+            });
+            break;
+        }
+        case kGrey:
+            // The grey level is the top byte of the value.
+            DecodeRows<kBytes>(header, data, pixels, [](const uint8_t* p) {
+                const uint8_t g = p[kBytes - 1];
+                return CColor(g, g, g, 255);
+            });
+            break;
+        default:
+            if constexpr (kBytes == 2) {
+                DecodeRows<2>(header, data, pixels, [](const uint8_t* p) { return From16(ValueAt<2>(p)); });
+            } else if constexpr (kBytes == 3) {
+                DecodeRows<3>(header, data, pixels,
+                              [](const uint8_t* p) { return CColor(p[2], p[1], p[0], 255); });
+            } else if constexpr (kBytes == 4) {
+                // Stored bytes are blue, green, red, alpha: the layout of CColor.
+                if (!header->rightToLeft) {
+                    const size_t width = header->width;
+                    const size_t height = header->height;
+                    for (size_t i = 0; i < height; ++i, data += width * 4) {
+                        memcpy(pixels + (header->bottomUp ? height - 1 - i : i) * width, data, width * 4);
+                    }
+                } else {
+                    DecodeRows<4>(header, data, pixels, [](const uint8_t* p) {
+                        CColor c;
+                        memcpy(&c, p, 4);
+                        return c;
+                    });
+                }
+            }
+            // 8-bit true colour carries no colour: the pixels stay opaque black.
+            break;
+    }
+}
 
+}  // namespace
+
+CColor* CTGA::Load(const char* path, int32_t* width, int32_t* height) {
+    FileHandle* handle = g_file.Open(path, "rb");
+    TGAHeader header;
+    ReadHeader(handle, &header);
+    if (header.idLength != 0) g_file.Seek(handle, header.idLength, SEEK_CUR);
+    CColor* colorMap = ReadColorMap(handle, &header);
+    CColor* pixels = ReadPixels(handle, &header, colorMap);
+    *width = header.width;
+    *height = header.height;
+    delete[] colorMap;
+    g_file.Close(handle);
+    return pixels;
+}
+
+void CTGA::ReadHeader(FileHandle* handle, TGAHeader* header) {
+    header->idLength = g_file.ReadU8(handle);
+    header->colorMapType = g_file.ReadU8(handle);
+    if (header->colorMapType > 1) Fail("Wrong format", handle);
+    header->imageType = g_file.ReadU8(handle);
+    const int kind = Kind(header);
+    if (kind != kColorMapped && kind != kTrueColor && kind != kGrey) Fail("Wrong format", handle);
+
+    header->colorMapOrigin = g_file.ReadU16(handle);
+    header->colorMapLength = g_file.ReadU16(handle);
+    header->colorMapEntrySize = g_file.ReadU8(handle);
+    const int entrySize = header->colorMapEntrySize;
+    if (header->colorMapType == 1 && header->colorMapLength != 0 && entrySize != 15 && entrySize != 16 &&
+        entrySize != 24 && entrySize != 32) {
+        Fail("Wrong format", handle);
+    }
+
+    header->xOrigin = int16_t(g_file.ReadU16(handle));
+    header->yOrigin = int16_t(g_file.ReadU16(handle));
+    header->width = g_file.ReadU16(handle);
+    header->height = g_file.ReadU16(handle);
+    header->pixelDepth = g_file.ReadU8(handle);
+    const int depth = header->pixelDepth;
+    if (depth != 8 && depth != 16 && depth != 24 && depth != 32) Fail("Wrong format", handle);
+
+    const uint8_t descriptor = g_file.ReadU8(handle);
+    if (descriptor & 0xC0) Fail("Wrong format", handle);
+    header->alphaBits = descriptor & 0x0F;
+    if (header->alphaBits != 0 && header->alphaBits != 1 && header->alphaBits != 8) Fail("Wrong format", handle);
+    header->rightToLeft = (descriptor & 0x10) ? 1 : 0;
+    header->bottomUp = (descriptor & 0x20) ? 0 : 1;
+
+    // A colour-mapped image needs a map, whatever the map type says.
+    if (kind == kColorMapped && header->colorMapLength == 0) Fail("Wrong format", handle);
+}
+
+CColor* CTGA::ReadColorMap(FileHandle* handle, const TGAHeader* header) {
+    const int entrySize = header->colorMapEntrySize;
+    if (Kind(header) != kColorMapped) {
+        g_file.Seek(handle, int32_t(header->colorMapLength) * ((entrySize + 7) / 8), SEEK_CUR);
+        return nullptr;
+    }
+    CColor* colorMap = new (std::nothrow) CColor[header->colorMapLength];
+    if (!colorMap) Fail("Not enough memory", handle);
+    for (size_t n = 0; n < header->colorMapLength; ++n) {
+        if (entrySize == 15 || entrySize == 16) {
+            colorMap[n] = From16(g_file.ReadU16(handle));
+        } else if (entrySize == 24 || entrySize == 32) {
+            const uint8_t b = g_file.ReadU8(handle);
+            const uint8_t g = g_file.ReadU8(handle);
+            const uint8_t r = g_file.ReadU8(handle);
+            const uint8_t a = entrySize == 32 ? g_file.ReadU8(handle) : 255;
+            colorMap[n] = CColor(r, g, b, a);
+        }
+        // Other sizes pass the header only without a map type; the entry
+        // stays opaque black and nothing is read.
+    }
+    return colorMap;
+}
+
+void CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t* buffer, int bytesPerPixel) {
+    DecodePackets<true>(handle, header, buffer, bytesPerPixel);
+}
+
+CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap) {
+    const int bytesPerPixel = (header->pixelDepth + 7) / 8;
+    const bool rle = (header->imageType & 0x08) != 0;
+    const uint64_t count = uint64_t(header->width) * header->height;
+    const uint64_t dataBytes = count * unsigned(bytesPerPixel);
+
+    // The header alone must not make a small file cost gigabytes: data that
+    // cannot be there fails now, as the read itself would.
+    const int64_t remaining = g_file.Remaining(handle);
+    if (remaining >= 0) {
+        if (!rle && uint64_t(remaining) < dataBytes) g_file.Fail("Error while reading file", handle);
+        const uint64_t leastPackets = (count + 127) / 128 * (1 + unsigned(bytesPerPixel));
+        if (rle && uint64_t(remaining) < leastPackets) {
+            DecodePackets<false>(handle, header, nullptr, bytesPerPixel);
+            g_file.Fail("Error while reading file", handle);
+        }
+    }
+
+    // Sizes are checked in 64 bits so that a 32-bit build refuses rather
+    // than wraps.
+    const uint64_t maxBytes = SIZE_MAX;
+    if (count > maxBytes / sizeof(CColor) || dataBytes > maxBytes) Fail("Not enough memory", handle);
+    CColor* pixels = new (std::nothrow) CColor[size_t(count)];
+    if (!pixels) Fail("Not enough memory", handle);
+    uint8_t* data = new (std::nothrow) uint8_t[size_t(dataBytes)];
+    if (!data) Fail("Not enough memory", handle);
+
+    if (!rle) {
+        if (dataBytes != 0) g_file.Read(handle, data, size_t(dataBytes));
+    } else {
+        ReadRLE(handle, header, data, bytesPerPixel);
+    }
+
+    switch (bytesPerPixel) {
+        case 1:
+            DecodeImage<1>(header, data, colorMap, pixels);
+            break;
+        case 2:
+            DecodeImage<2>(header, data, colorMap, pixels);
+            break;
+        case 3:
+            DecodeImage<3>(header, data, colorMap, pixels);
+            break;
+        default:
+            DecodeImage<4>(header, data, colorMap, pixels);
+            break;
+    }
+    delete[] data;
+    return pixels;
+}
+
+void CTGA::Fail(const char* message, FileHandle* handle) {
+    printf("TGA %s : %s\n", handle->path, message);
+    g_file.Close(handle);
+    exit(1);
+}
 
 // ---------------------------------------------------------------------------
 // Writing

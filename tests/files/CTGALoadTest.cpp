@@ -1,0 +1,504 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "files/CTGA.h"
+#include "support/Child.h"
+#include "support/TempFile.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define EARTH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define EARTH_ASAN 1
+#endif
+#endif
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Pixels = std::vector<uint32_t>;
+using testsupport::TempFile;
+
+template <typename T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes Repeat(const Bytes& unit, int times) {
+    Bytes out;
+    for (int n = 0; n < times; ++n) out = out + unit;
+    return out;
+}
+
+// A TGA file assembled field by field: header, image ID, colour map, data,
+// and whatever trails it.
+struct Tga {
+    uint8_t idLength = 0;
+    uint8_t colorMapType = 0;
+    uint8_t imageType;
+    uint16_t colorMapOrigin = 0;
+    uint16_t colorMapLength = 0;
+    uint8_t colorMapEntrySize = 0;
+    uint16_t width;
+    uint16_t height;
+    uint8_t pixelDepth;
+    uint8_t descriptor = 0x20;  // top row first, left to right
+    Bytes id, colorMap, data, tail;
+
+    Tga(uint8_t type, uint8_t depth, uint16_t w, uint16_t h) : imageType(type), width(w), height(h), pixelDepth(depth) {}
+    Tga& Descriptor(uint8_t d) { return descriptor = d, *this; }
+    Tga& Id(const Bytes& bytes) { return idLength = uint8_t(bytes.size()), id = bytes, *this; }
+    Tga& Map(uint8_t type, uint16_t origin, uint16_t length, uint8_t entrySize, const Bytes& entries) {
+        colorMapType = type, colorMapOrigin = origin, colorMapLength = length, colorMapEntrySize = entrySize;
+        colorMap = entries;
+        return *this;
+    }
+    Tga& Data(const Bytes& bytes) { return data = bytes, *this; }
+    Tga& Tail(const Bytes& bytes) { return tail = bytes, *this; }
+
+    Bytes Header() const {
+        // The origins hold noise: the reader must ignore them.
+        return {idLength, colorMapType, imageType, uint8_t(colorMapOrigin), uint8_t(colorMapOrigin >> 8),
+                uint8_t(colorMapLength), uint8_t(colorMapLength >> 8), colorMapEntrySize, 0x34, 0x12, 0xCD, 0xAB,
+                uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), pixelDepth,
+                descriptor};
+    }
+    Bytes File() const { return Header() + id + colorMap + data + tail; }
+};
+
+// Stored forms of 0xAARRGGBB pixel values.
+Bytes Bgra(const Pixels& values) {
+    Bytes out;
+    for (uint32_t v : values) out = out + Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    return out;
+}
+
+Bytes Bgr(const Pixels& values) {
+    Bytes out;
+    for (uint32_t v : values) out = out + Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
+    return out;
+}
+
+Bytes Le16(const std::vector<uint16_t>& values) {
+    Bytes out;
+    for (uint16_t v : values) out = out + Bytes{uint8_t(v), uint8_t(v >> 8)};
+    return out;
+}
+
+Pixels Opaque(Pixels values) {
+    for (uint32_t& v : values) v |= 0xFF000000u;
+    return values;
+}
+
+struct Loaded {
+    int32_t width;
+    int32_t height;
+    Pixels pixels;
+};
+
+Loaded LoadBytes(const Bytes& bytes) {
+    TempFile file(bytes, "image.tga");
+    Loaded out{-1, -1, {}};
+    CColor* pixels = g_tga.Load(file.c_str(), &out.width, &out.height);
+    for (int64_t n = 0; n < int64_t(out.width) * out.height; ++n) out.pixels.push_back(pixels[n].Value());
+    delete[] pixels;
+    return out;
+}
+
+// Six distinct pixels with distinct alpha, the stored order of a 3 x 2 image.
+const Pixels kSix = {0x80102030, 0x81405060, 0x82708090, 0x83A0B0C0, 0x84D0E0F0, 0x85010203};
+
+// ---------------------------------------------------------------------------
+// Orientation: every pixel format, each of the four descriptor layouts.
+
+// A 3 x 2 image of six distinct stored pixels in one pixel format.
+struct Format {
+    const char* name;
+    Tga file;         // header, colour map and data for the stored order
+    Pixels decoded;  // the six stored pixels as decoded
+};
+
+std::vector<Format> Formats() {
+    const Bytes greys = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    const Pixels greysDecoded = {0xFF111111, 0xFF222222, 0xFF333333, 0xFF444444, 0xFF555555, 0xFF666666};
+    // Six map entries of 24 bits, stored pixels index them backwards.
+    const Bytes map = Bgr(kSix);
+    const Pixels mapDecoded = Opaque({kSix[5], kSix[4], kSix[3], kSix[2], kSix[1], kSix[0]});
+    return {
+        {"TrueColor32", Tga(2, 32, 3, 2).Data(Bgra(kSix)), kSix},
+        {"TrueColor24", Tga(2, 24, 3, 2).Data(Bgr(kSix)), Opaque(kSix)},
+        {"TrueColor16", Tga(2, 16, 3, 2).Data(Le16({0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x8421, 0x8000})),
+         {0xFFF80000, 0xFF00F800, 0xFF0000F8, 0xFFF8F8F8, 0xFF080808, 0xFF000000}},
+        {"Grey8", Tga(3, 8, 3, 2).Data(greys), greysDecoded},
+        {"ColorMapped8", Tga(1, 8, 3, 2).Map(1, 0, 6, 24, map).Data({5, 4, 3, 2, 1, 0}), mapDecoded},
+        // Run-length: a raw packet of two, then one of four across the row end.
+        {"Rle32", Tga(10, 32, 3, 2).Data(Bytes{0x01} + Bgra({kSix[0], kSix[1]}) + Bytes{0x03} +
+                                         Bgra({kSix[2], kSix[3], kSix[4], kSix[5]})),
+         kSix},
+        {"Rle24", Tga(10, 24, 3, 2).Data(Bytes{0x01} + Bgr({kSix[0], kSix[1]}) + Bytes{0x03} +
+                                         Bgr({kSix[2], kSix[3], kSix[4], kSix[5]})),
+         Opaque(kSix)},
+        {"RleGrey8", Tga(11, 8, 3, 2).Data({0x01, 0x11, 0x22, 0x03, 0x33, 0x44, 0x55, 0x66}), greysDecoded},
+        {"RleColorMapped8", Tga(9, 8, 3, 2).Map(1, 0, 6, 24, map).Data({0x01, 5, 4, 0x03, 3, 2, 1, 0}),
+         mapDecoded},
+    };
+}
+
+// Descriptor layouts and where stored pixels 0..5 appear, top row first.
+struct Layout {
+    const char* name;
+    uint8_t descriptor;
+    int order[6];
+};
+
+const Layout kLayouts[] = {
+    {"BottomUp", 0x00, {3, 4, 5, 0, 1, 2}},
+    {"TopDown", 0x20, {0, 1, 2, 3, 4, 5}},
+    {"BottomUpRightToLeft", 0x10, {5, 4, 3, 2, 1, 0}},
+    {"TopDownRightToLeft", 0x30, {2, 1, 0, 5, 4, 3}},
+};
+
+// Cases print by name in failure reports.
+void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
+void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+
+class OrientationTest : public testing::TestWithParam<std::tuple<Format, Layout>> {};
+
+TEST_P(OrientationTest, PlacesEveryStoredPixel) {
+    const Format& format = std::get<0>(GetParam());
+    const Layout& layout = std::get<1>(GetParam());
+    Tga file = format.file;
+    file.Descriptor(uint8_t(layout.descriptor | (file.pixelDepth == 32 ? 8 : 0)));
+    Pixels expected;
+    for (int k : layout.order) expected.push_back(format.decoded[k]);
+
+    const Loaded loaded = LoadBytes(file.File());
+    EXPECT_EQ(loaded.width, 3);
+    EXPECT_EQ(loaded.height, 2);
+    EXPECT_EQ(loaded.pixels, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest, testing::Combine(testing::ValuesIn(Formats()), testing::ValuesIn(kLayouts)),
+                         [](const testing::TestParamInfo<std::tuple<Format, Layout>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------
+// Decoding rules, colour maps, packets and skipped parts; all top row first.
+
+struct DecodeCase {
+    const char* name;
+    Bytes file;
+    int32_t width;
+    int32_t height;
+    Pixels pixels;
+};
+
+std::vector<DecodeCase> DecodeCases() {
+    const Bytes map16 = Le16({0x7C00, 0x03E0, 0x801F});  // bit 15 is ignored
+    const Pixels mapped3 = {0xFFF80000, 0xFF00F800, 0xFF0000F8};
+    // Values 10, 11, 12 take entries 0, 1, 2 of a map at origin 10; 9, 13 and
+    // 255 lie outside it and come out opaque black.
+    const Bytes indices = {10, 11, 12, 9, 13, 255};
+    const Pixels outside = {0xFF000000, 0xFF000000, 0xFF000000};
+    const Pixels rgbMapped = {kSix[0] | 0xFF000000, kSix[1] | 0xFF000000, kSix[2] | 0xFF000000};
+    const Bytes pixel = {0x30, 0x20, 0x10, 0x80};
+    const Pixels three = {kSix[0], kSix[1], kSix[2]};
+
+    Bytes ramp;  // 128 distinct grey levels
+    Pixels rampDecoded;
+    for (int n = 0; n < 128; ++n) ramp.push_back(uint8_t(n)), rampDecoded.push_back(0xFF000000u | 0x010101u * n);
+
+    return {
+        {"AlphaKeptWithAlphaBitsZero", Tga(2, 32, 1, 1).Descriptor(0x20).Data(pixel).File(), 1, 1, {0x80102030}},
+        {"AlphaBitsOne", Tga(2, 24, 1, 1).Descriptor(0x21).Data({1, 2, 3}).File(), 1, 1, {0xFF030201}},
+        {"TrueColor8IsBlackButRead", Tga(2, 8, 2, 1).Data({0x12, 0x34}).File(), 2, 1, {0xFF000000, 0xFF000000}},
+        {"Grey8", Tga(3, 8, 1, 1).Data({0x80}).File(), 1, 1, {0xFF808080}},
+        {"Grey16TakesSecondByte", Tga(3, 16, 1, 1).Data({0x12, 0x34}).File(), 1, 1, {0xFF343434}},
+        {"Grey24TakesTopByte", Tga(3, 24, 1, 1).Data({0x12, 0x34, 0x56}).File(), 1, 1, {0xFF565656}},
+        {"Grey32TakesTopByte", Tga(3, 32, 1, 1).Data({0x12, 0x34, 0x56, 0x78}).File(), 1, 1, {0xFF787878}},
+
+        {"Map15", Tga(1, 8, 3, 2).Map(1, 10, 3, 15, map16).Data(indices).File(), 3, 2, mapped3 + outside},
+        {"Map16", Tga(1, 8, 3, 2).Map(1, 10, 3, 16, map16).Data(indices).File(), 3, 2, mapped3 + outside},
+        {"Map24", Tga(1, 8, 3, 2).Map(1, 10, 3, 24, Bgr(three)).Data(indices).File(), 3, 2, rgbMapped + outside},
+        {"Map32KeepsAlpha", Tga(1, 8, 3, 2).Map(1, 10, 3, 32, Bgra(three)).Data(indices).File(), 3, 2,
+         {kSix[0], kSix[1], kSix[2], 0xFF000000, 0xFF000000, 0xFF000000}},
+        {"Map16BitIndices", Tga(1, 16, 4, 1).Map(1, 300, 3, 16, map16).Data(Le16({301, 299, 303, 302})).File(), 4,
+         1, {0xFF00F800, 0xFF000000, 0xFF000000, 0xFF0000F8}},
+        {"Map32BitIndices", Tga(1, 32, 4, 1).Map(1, 1, 3, 16, map16).Data(Bgra({1, 0xFFFFFFFF, 3, 0})).File(), 4, 1,
+         {0xFFF80000, 0xFF000000, 0xFF0000F8, 0xFF000000}},
+        {"Map24BitIndices", Tga(1, 24, 2, 1).Map(1, 0, 3, 16, map16).Data({1, 0, 0, 0, 0, 1}).File(), 2, 1,
+         {0xFF00F800, 0xFF000000}},
+        {"MapWithoutMapType", Tga(1, 8, 2, 1).Map(0, 0, 3, 24, Bgr(three)).Data({2, 0}).File(), 2, 1,
+         {kSix[2] | 0xFF000000, kSix[0] | 0xFF000000}},
+        // Without a map type the entry size is not checked; such entries hold
+        // no bytes and stay black, so the indices follow the header at once.
+        {"MapOfUncheckedEntrySize", Tga(1, 8, 2, 1).Map(0, 0, 2, 8, {}).Data({0, 1}).File(), 2, 1,
+         {0xFF000000, 0xFF000000}},
+
+        {"MapOfTrueColorSkipped", Tga(2, 24, 1, 1).Map(1, 0, 256, 24, Repeat({0xEE}, 768)).Data({1, 2, 3}).File(), 1,
+         1, {0xFF030201}},
+        {"MapBytesSkippedWithoutMapType", Tga(3, 8, 1, 1).Map(0, 0, 3, 16, Repeat({0xEE}, 6)).Data({7}).File(), 1, 1,
+         {0xFF070707}},
+        {"EmptyMapAnyEntrySize", Tga(2, 24, 1, 1).Map(1, 5, 0, 7, {}).Data({1, 2, 3}).File(), 1, 1, {0xFF030201}},
+        {"ImageIdSkipped", Tga(3, 8, 1, 1).Id({9, 9, 9, 9, 9}).Data({0x42}).File(), 1, 1, {0xFF424242}},
+        {"FooterIgnored", Tga(10, 32, 1, 1).Data(Bytes{0x80} + pixel).Tail(Repeat({0xFF}, 40)).File(), 1, 1,
+         {0x80102030}},
+
+        {"WidthZeroReadsNothing", Tga(2, 32, 0, 5).File(), 0, 5, {}},
+        {"HeightZeroReadsNoPacket", Tga(10, 32, 7, 0).File(), 7, 0, {}},
+
+        {"RawPacketOfOne", Tga(10, 32, 2, 1).Data(Bytes{0x00} + pixel + Bytes{0x00} + Bgra({kSix[1]})).File(), 2, 1,
+         {0x80102030, kSix[1]}},
+        {"RawPacketOf128", Tga(11, 8, 16, 8).Data(Bytes{0x7F} + ramp).File(), 16, 8, rampDecoded},
+        {"RunOfOne", Tga(10, 32, 2, 1).Data(Bytes{0x80} + pixel + Bytes{0x80} + Bgra({kSix[1]})).File(), 2, 1,
+         {0x80102030, kSix[1]}},
+        {"RunOf128AcrossRows", Tga(11, 8, 16, 8).Data({0xFF, 0x42}).File(), 16, 8, Pixels(128, 0xFF424242)},
+        {"RunOfFourOnTwoRows", Tga(10, 32, 2, 2).Data(Bytes{0x83} + pixel).File(), 2, 2, Pixels(4, 0x80102030)},
+        {"Run16", Tga(10, 16, 3, 1).Data({0x82, 0x1F, 0x00}).File(), 3, 1, Pixels(3, 0xFF0000F8)},
+        {"Run24", Tga(10, 24, 3, 1).Data({0x82, 0x01, 0x02, 0x03}).File(), 3, 1, Pixels(3, 0xFF030201)},
+        {"RleTrueColor8IsBlackButRead", Tga(10, 8, 3, 1).Data({0x82, 0x55}).File(), 3, 1, Pixels(3, 0xFF000000)},
+        {"RleGrey16", Tga(11, 16, 2, 1).Data({0x81, 0x12, 0x34}).File(), 2, 1, Pixels(2, 0xFF343434)},
+        {"RunColorMapped16", Tga(9, 16, 3, 1).Map(1, 0, 3, 16, map16).Data({0x82, 0x02, 0x00}).File(), 3, 1,
+         Pixels(3, 0xFF0000F8)},
+        {"RunThenRawAcrossRow", Tga(11, 8, 3, 2).Data({0x81, 7, 0x03, 1, 2, 3, 4}).File(), 3, 2,
+         {0xFF070707, 0xFF070707, 0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404}},
+        // The fewest bytes the packets can take: the size guard lets it through.
+        {"RunsInTheFewestBytes", Tga(11, 8, 256, 1).Data({0xFF, 1, 0xFF, 2}).File(), 256, 1,
+         Pixels(128, 0xFF010101) + Pixels(128, 0xFF020202)},
+    };
+}
+
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
+class DecodeTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, GivesThePixels) {
+    const DecodeCase& c = GetParam();
+    const Loaded loaded = LoadBytes(c.file);
+    EXPECT_EQ(loaded.width, c.width);
+    EXPECT_EQ(loaded.height, c.height);
+    EXPECT_EQ(loaded.pixels, c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, DecodeTest, testing::ValuesIn(DecodeCases()),
+                         [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Files of another program: PIL writes grey, palette, 24- and 32-bit images,
+// raw and run-length, both row orders, and decodes them for comparison.
+
+const char kPilScript[] = R"(
+import random, sys
+from PIL import Image
+out = sys.argv[1]
+random.seed(11)
+w, h = 37, 23
+n = 0
+for mode in ('L', 'P', 'RGB', 'RGBA'):
+    for compression in (None, 'tga_rle'):
+        for orientation in (-1, 1):
+            im = Image.new(mode, (w, h))
+            data, value = [], None
+            for i in range(w * h):
+                if value is None or random.random() < 0.4:
+                    value = random.randrange(256) if mode in ('L', 'P') else \
+                        tuple(random.randrange(256) for _ in mode)
+                data.append(value)
+            im.putdata(data)
+            if mode == 'P':
+                im.putpalette([random.randrange(256) for _ in range(768)])
+            name = '%s/%d' % (out, n)
+            im.save(name + '.tga', compression=compression, orientation=orientation)
+            with Image.open(name + '.tga') as back:
+                open(name + '.rgba', 'wb').write(back.convert('RGBA').tobytes())
+            n += 1
+print(n)
+)";
+
+TEST(CTGAOtherWriter, AgreesWithItsDecoder) {
+    const std::string dir = testsupport::TempPath("pil");
+    std::filesystem::create_directories(dir);
+    testsupport::WriteBytes(dir + "/make.py", Bytes(kPilScript, kPilScript + sizeof kPilScript - 1));
+    const std::string command = "/usr/bin/python3 " + dir + "/make.py " + dir + " > " + dir + "/count";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "needs Debian's python3 with python3-pil";
+    ASSERT_EQ(testsupport::ReadBytes(dir + "/count"), (Bytes{'1', '6', '\n'}));
+
+    for (int n = 0; n < 16; ++n) {
+        SCOPED_TRACE("image " + std::to_string(n));
+        const std::string name = dir + "/" + std::to_string(n);
+        const Loaded loaded = LoadBytes(testsupport::ReadBytes(name + ".tga"));
+        const Bytes rgba = testsupport::ReadBytes(name + ".rgba");
+        ASSERT_EQ(loaded.width, 37);
+        ASSERT_EQ(loaded.height, 23);
+        ASSERT_EQ(rgba.size(), 37u * 23u * 4u);
+        Pixels expected;
+        for (size_t k = 0; k < rgba.size(); k += 4) {
+            expected.push_back(uint32_t(rgba[k + 3]) << 24 | uint32_t(rgba[k]) << 16 | uint32_t(rgba[k + 1]) << 8 |
+                               rgba[k + 2]);
+        }
+        EXPECT_EQ(loaded.pixels, expected);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------------------
+// Refusals, in the order the checks run.
+
+enum Line { kWrongFormat, kReadError };
+
+struct RefusalCase {
+    const char* name;
+    Bytes file;
+    Line line;
+};
+
+Bytes Prefix(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + long(length)); }
+
+// 1000 pixels of 32 bits: seven runs of 128 leave 104, so the file is far
+// smaller than any complete set of packets.
+Bytes SevenRuns() { return Repeat({0xFF, 1, 2, 3, 4}, 7); }
+
+std::vector<RefusalCase> RefusalCases() {
+    const Bytes ok = Tga(2, 32, 1, 1).Header();
+    Bytes mapType1 = Tga(1, 8, 1, 1).Map(1, 0, 1, 24, {}).Header();
+    std::vector<RefusalCase> cases = {
+        {"EmptyFile", {}, kReadError},
+        // Each check fires as soon as its field is read, whatever follows.
+        {"MapType2InTwoBytes", {0, 2}, kWrongFormat},
+        {"MapType255", {0, 255}, kWrongFormat},
+        {"CutAfterImageType", {0, 0, 2}, kReadError},
+        {"CutInsideHeader", Prefix(ok, 17), kReadError},
+        {"ColorMappedWithoutEntries", Tga(1, 8, 1, 1).Map(1, 0, 0, 24, {}).Header(), kWrongFormat},
+        {"RleColorMappedWithoutEntries", Tga(9, 8, 1, 1).Map(0, 0, 0, 24, {}).Header(), kWrongFormat},
+        {"MapCut", Tga(1, 8, 1, 1).Map(1, 0, 4, 24, {1, 2, 3, 4, 5}).File(), kReadError},
+        {"ImageIdPastTheEnd", Prefix(Tga(2, 32, 1, 1).Id(Repeat({0}, 200)).File(), 28), kReadError},
+        {"PixelsCut", Tga(2, 32, 2, 2).Data(Repeat({1}, 15)).File(), kReadError},
+        {"TrueColor8PixelsCut", Tga(2, 8, 4, 1).Data({1, 2, 3}).File(), kReadError},
+        {"NoPackets", Tga(10, 32, 2, 2).File(), kReadError},
+        // A packet that would pass the last pixel is refused before its bytes.
+        {"PacketPastEndCutAfterItsHeader", Tga(10, 32, 1, 1).Data({0x81}).File(), kWrongFormat},
+        {"RunPastEnd", Tga(11, 8, 2, 2).Data({0x84, 1}).File(), kWrongFormat},
+        {"RawPastEnd", Tga(11, 8, 3, 1).Data({0x03, 1, 2, 3, 4}).File(), kWrongFormat},
+        {"SecondPacketPastEnd", Tga(11, 8, 3, 1).Data({0x81, 5, 0x81, 6}).File(), kWrongFormat},
+        {"RawPacketCut", Tga(10, 32, 4, 1).Data(Bytes{0x03} + Repeat({9}, 8)).File(), kReadError},
+        {"RunPixelCut", Tga(10, 32, 4, 1).Data({0x83, 1, 2}).File(), kReadError},
+        // Too short for the image: checks and reads run without the arrays.
+        {"ShortRlePacketPastEnd", Tga(10, 32, 1000, 1).Data(SevenRuns() + Bytes{0x7F}).File(), kWrongFormat},
+        {"ShortRleCut", Tga(10, 32, 1000, 1).Data(SevenRuns() + Bytes{0x00, 1}).File(), kReadError},
+    };
+    for (uint8_t type : {0, 4, 8, 12, 32, 255}) {
+        cases.push_back({"ImageType", {0, 0, type}, kWrongFormat});
+    }
+    for (uint8_t size : {0, 8, 31, 33}) {
+        mapType1[7] = size;
+        cases.push_back({"MapEntrySize", Prefix(mapType1, 8), kWrongFormat});
+    }
+    for (uint8_t depth : {0, 1, 15, 31, 64}) {
+        Bytes header = ok;
+        header[16] = depth;
+        cases.push_back({"PixelDepth", Prefix(header, 17), kWrongFormat});
+    }
+    for (uint8_t descriptor : {0x40, 0x80, 0xC8, 0x02, 0x07, 0x09, 0x0F, 0x2A}) {
+        Bytes header = ok;
+        header[17] = descriptor;
+        cases.push_back({"Descriptor", header, kWrongFormat});
+    }
+    return cases;
+}
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RefusalTest, PrintsItsLineAndExitsWithOne) {
+    const RefusalCase& c = GetParam();
+    TempFile file(c.file, "refused.tga");
+    const std::string line =
+        c.line == kWrongFormat ? "TGA " + file.Path() + " : Wrong format\n" : file.Path() + " : Error while reading file\n";
+    int32_t width, height;
+    EXPECT_CHILD_EXIT(g_tga.Load(file.c_str(), &width, &height), 1, line);
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, RefusalTest, testing::ValuesIn(RefusalCases()),
+                         [](const testing::TestParamInfo<RefusalCase>& info) {
+                             return std::string(info.param.name) + "_" + std::to_string(info.index);
+                         });
+
+TEST(CTGAMissing, SaysTheFileCannotBeOpened) {
+    const std::string path = testsupport::TempPath("missing.tga");
+    int32_t width, height;
+    EXPECT_CHILD_EXIT(g_tga.Load(path.c_str(), &width, &height), 1, path + " : Error while opening file\n");
+}
+
+// ---------------------------------------------------------------------------
+// Sizes: what a header announces must not make the reader allocate blindly.
+
+// Caps the child's address space so that an attempt to allocate gigabytes
+// shows as a refusal. AddressSanitizer reserves far more than any cap.
+void LimitMemory() {
+#if !defined(EARTH_ASAN)
+    const rlimit limit{256u << 20, 256u << 20};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(98);
+#endif
+}
+
+struct HugeCase {
+    const char* name;
+    Tga file;
+};
+
+std::vector<HugeCase> HugeCases() {
+    return {
+        {"TrueColor", Tga(2, 32, 65535, 65535).Data({1, 2})},
+        {"Grey", Tga(3, 8, 65535, 65535).Data({1, 2})},
+        {"ColorMapped", Tga(1, 8, 65535, 65535).Map(1, 0, 1, 24, {1, 2, 3}).Data({0})},
+        // The map skip leaves the position far past the end of the file.
+        {"TrueColorMapSkippedPastEnd", Tga(2, 32, 65535, 65535).Map(0, 0, 65535, 255, {}).Data({1, 2})},
+        {"RleTrueColor", Tga(10, 32, 65535, 65535).Data({0xFF, 1})},
+        {"RleGrey", Tga(11, 8, 65535, 65535).Data({0xFF, 1})},
+        {"RleColorMapped", Tga(9, 8, 65535, 65535).Map(1, 0, 1, 24, {1, 2, 3}).Data({0x7F})},
+    };
+}
+
+void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+
+class HugeHeaderTest : public testing::TestWithParam<HugeCase> {};
+
+TEST_P(HugeHeaderTest, SmallFileFailsAsAShortRead) {
+    TempFile file(GetParam().file.File(), "huge.tga");
+    int32_t width, height;
+    EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1,
+                      file.Path() + " : Error while reading file\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()),
+                         [](const testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
+
+// Files that do hold the data of an 8192 x 8192 grey image (sparse, so they
+// cost no disk), whose 256 MB result cannot be had under the cap.
+TEST(CTGANotEnoughMemory, RefusesWithItsLine) {
+#if defined(EARTH_ASAN)
+    GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
+#endif
+    const struct {
+        Tga file;
+        uintmax_t dataBytes;
+    } cases[] = {{Tga(3, 8, 8192, 8192), 8192u * 8192u}, {Tga(11, 8, 8192, 8192), 8192u * 8192u / 128 * 2}};
+    for (const auto& c : cases) {
+        TempFile file(c.file.File(), "big.tga");
+        std::filesystem::resize_file(file.Path(), 18 + c.dataBytes);
+        int32_t width, height;
+        EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1,
+                          "TGA " + file.Path() + " : Not enough memory\n");
+    }
+}
+
+}  // namespace
