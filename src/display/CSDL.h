@@ -12,11 +12,15 @@ public:
     void Init(Uint32 flags);
     // Fails on a null window.
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
+    // Never fails.
     void DestroyWindow(SDL_Window* window);
     // Fails on a null renderer.
     SDL_Renderer* CreateRenderer(SDL_Window* window, int index, Uint32 flags);
+    // Never fails.
     void DestroyRenderer(SDL_Renderer* renderer);
+    // Shuts SDL down; never fails.
     void Quit();
+    // Waits `ms` milliseconds; never fails.
     void Delay(Uint32 ms);
     // 1 when an event was taken into `event`, 0 when the queue was empty.
     int PollEvent(SDL_Event* event);
@@ -24,16 +28,19 @@ public:
     void SetRenderDrawColor(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
     // Fails on any non-zero result.
     void RenderClear(SDL_Renderer* renderer);
+    // Never fails.
     void RenderPresent(SDL_Renderer* renderer);
     // Fails on a null texture.
     SDL_Texture* CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
     // Fails on any non-zero result.
     void UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
+    // Never fails.
     void DestroyTexture(SDL_Texture* texture);
     // Fails on any non-zero result.
     void RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect* dst);
 
-    // Prints "Error in <operation> : <SDL_GetError()>" and exits with 1.
+    // Prints "Error in <operation> : <SDL_GetError()>" and exits with 1;
+    // releases nothing and does not quit SDL.
     [[noreturn]] void Fail(const char* operation);
 };
 

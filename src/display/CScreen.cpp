@@ -1,5 +1,7 @@
 #include "display/CScreen.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,9 @@ void CScreen::Open(const char* title, int width, int height) {
 void CScreen::CreateBuffer() {
     texture = g_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
     uint64_t count = PixelCount(width, height);
-    if (count > SIZE_MAX / sizeof(CColor)) Fail("CScreen::CreateBuffer", "Out of memory");
+    // Past PTRDIFF_MAX bytes g++'s array new throws bad_array_new_length,
+    // even in its nothrow form; such a buffer is out of memory as well.
+    if (count > uint64_t(PTRDIFF_MAX) / sizeof(CColor)) Fail("CScreen::CreateBuffer", "Out of memory");
     pixels = new (std::nothrow) CColor[size_t(count)];
     if (!pixels) Fail("CScreen::CreateBuffer", "Out of memory");
     memset(static_cast<void*>(pixels), 0, size_t(count) * sizeof(CColor));
@@ -39,8 +43,10 @@ void CScreen::CreateBuffer() {
 
 void CScreen::Clear(CColor color) {
     if (pixels) {
-        CColor* end = pixels + PixelCount(width, height);
-        for (CColor* p = pixels; p != end; ++p) *p = color;
+        for (int32_t y = 0; y < height; ++y) {
+            CColor* row = pixels + size_t(y) * size_t(width);
+            for (int32_t x = 0; x < width; ++x) row[x] = color;
+        }
         return;
     }
     uint32_t value = color.Value();
@@ -64,6 +70,7 @@ void CScreen::Close() {
     g_sdl.DestroyRenderer(renderer);
     g_sdl.DestroyWindow(window);
     g_sdl.Quit();
+    // Drawing and Present after Close then find no buffer and no freed handle.
     pixels = nullptr;
     texture = nullptr;
     renderer = nullptr;

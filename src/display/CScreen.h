@@ -11,7 +11,8 @@ struct SDL_Texture;
 // One window with its renderer, a texture of the window's size and a pixel
 // buffer in main memory (width x height CColor, row-major, top row first).
 // Lifecycle: Open, optionally CreateBuffer once, then Clear/Present and
-// drawing as often as needed, then Close.
+// drawing as often as needed, then Close. A second Open or CreateBuffer is
+// not supported (the first window or buffer would be lost).
 class CScreen {
 public:
     int32_t width = 0;
@@ -24,14 +25,16 @@ public:
     // Initialises SDL (timer and video) and makes a shown window of
     // width x height with an accelerated renderer.
     void Open(const char* title, int width, int height);
-    // Makes the ARGB8888 static texture and the pixel buffer, all zero bytes.
+    // Makes the ARGB8888 static texture and the pixel buffer, all zero bytes
+    // (not opaque black); a buffer that cannot be allocated fails with
+    // "Error in CScreen::CreateBuffer : Out of memory".
     void CreateBuffer();
     // Fills the buffer with `color`; without a buffer, clears the renderer.
     void Clear(CColor color);
     // Uploads the whole buffer (if any) and shows it.
     void Present();
     // Frees the buffer and texture (if any), destroys renderer and window,
-    // quits SDL, and leaves the screen as constructed.
+    // quits SDL, and sets the four handles to null (width and height stay).
     void Close();
 
     // Drawing into the buffer. Nothing outside the buffer is ever written,

@@ -87,6 +87,12 @@ std::string Ptr(const void* p) {
 }
 
 void Reset() { S() = State(); }
+
+void ClearCalls() {
+    S().calls.clear();
+    S().uploads.clear();
+}
+
 const std::vector<std::string>& Calls() { return S().calls; }
 const std::vector<Upload>& Uploads() { return S().uploads; }
 

@@ -28,7 +28,9 @@ struct Upload {
 
 // Forgets calls, uploads, events, scripted failures and the error text.
 void Reset();
-// Every call since Reset, e.g. "SDL_CreateTexture(renderer, 372645892, 0, 8, 8)":
+// Forgets calls and uploads only: the texture made so far keeps its size.
+void ClearCalls();
+// Every call since Reset or ClearCalls, e.g. "SDL_CreateTexture(renderer, 372645892, 0, 8, 8)":
 // integers in decimal, texts quoted, pointers by name, "null", or Ptr().
 const std::vector<std::string>& Calls();
 // How `p` appears in the call log.
