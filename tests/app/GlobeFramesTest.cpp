@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/Globe.h"
+#include "display/CInput.h"
+#include "display/CScreen.h"
+#include "support/FakeSDL.h"
+
+namespace {
+
+constexpr uint32_t kSentinel = 0x5EE0DEADu;
+
+// A W x H map on the fake screen: texels distinct in all four bytes, the
+// table built, the buffer filled with a value no texel has.
+class Frames : public ::testing::Test {
+protected:
+    std::vector<CColor> texels;
+    size_t callsBefore = 0;
+
+    void Start(int32_t H, int32_t W) {
+        fakesdl::Reset();
+        g_input = CInput();
+        g_texHeight = H;
+        g_texWidth = W;
+        g_screen.Open("Earth", H, H);
+        g_screen.CreateBuffer();
+        texels.clear();
+        for (uint32_t n = 0; n < uint32_t(W) * uint32_t(H); ++n) {
+            texels.push_back(CColor::FromValue(n * 2654435761u + 0x01020304u));  // odd factor: distinct
+        }
+        BuildProjection();
+        Fill(kSentinel);
+        callsBefore = fakesdl::Calls().size();  // Reset would forget the texture's size
+    }
+
+    // The calls since Start.
+    std::vector<std::string> FrameCalls() const {
+        return std::vector<std::string>(fakesdl::Calls().begin() + long(callsBefore), fakesdl::Calls().end());
+    }
+
+    void TearDown() override {
+        if (g_screen.pixels) g_screen.Close();
+        free(g_projection);
+        g_projection = nullptr;
+    }
+
+    static void Fill(uint32_t value) {
+        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n) g_screen.pixels[n] = CColor::FromValue(value);
+    }
+
+    // The frame for `offset`, straight from the table.
+    std::vector<uint32_t> Expected(int offset) const {
+        const int32_t H = g_texHeight, W = g_texWidth;
+        std::vector<uint32_t> frame;
+        for (int32_t n = 0; n < H * H; ++n) {
+            const TexCoord t = g_projection[n];
+            frame.push_back(texels[size_t(t.v) * size_t(W) + (t.u + offset) % W].Value());
+        }
+        return frame;
+    }
+
+    static std::vector<uint32_t> Buffer() {
+        std::vector<uint32_t> frame;
+        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n) frame.push_back(g_screen.pixels[n].Value());
+        return frame;
+    }
+};
+
+TEST_F(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
+    struct Case {
+        int32_t H, W;
+    };
+    for (const Case c : {Case{8, 16}, Case{26, 52}, Case{7, 21}, Case{9, 9}, Case{8, 1}, Case{1, 2}, Case{40, 81}}) {
+        Start(c.H, c.W);
+        for (int offset = 0; offset < c.W; ++offset) {
+            Fill(kSentinel);
+            DrawGlobe(texels.data(), offset);
+            ASSERT_EQ(Buffer(), Expected(offset)) << "H = " << c.H << ", W = " << c.W << ", offset " << offset;
+        }
+        // Outside the disc every pixel shows the top row at the offset.
+        DrawGlobe(texels.data(), c.W - 1);
+        EXPECT_EQ(g_screen.pixels[0].Value(), texels[size_t(c.W - 1)].Value()) << "H = " << c.H;
+        TearDown();
+    }
+}
+
+// The rotation: offsets 0, W - 1, ..., 1, then 0 again; one event per frame.
+TEST_F(Frames, OneColumnPerFrameAndAFullTurnInWFrames) {
+    const int32_t H = 8, W = 16;
+    Start(H, W);
+    for (int n = 0; n < W; ++n) fakesdl::QueueMouseMotion(n, n);
+    fakesdl::QueueQuit();
+    RunFrames(texels.data());
+
+    const std::vector<fakesdl::Upload>& uploads = fakesdl::Uploads();
+    ASSERT_EQ(uploads.size(), size_t(W) + 1);
+    for (size_t f = 0; f < uploads.size(); ++f) {
+        const int offset = int((W - int(f) % W) % W);
+        EXPECT_EQ(uploads[f].pixels, Expected(offset)) << "frame " << f << ", offset " << offset;
+    }
+    EXPECT_EQ(uploads[0].pixels[0], texels[0].Value());  // background: the top-left texel
+    EXPECT_EQ(uploads[1].pixels[0], texels[W - 1].Value());
+    EXPECT_EQ(uploads[W].pixels, uploads[0].pixels);
+    EXPECT_EQ(g_input.mouseX, W - 1);
+}
+
+TEST_F(Frames, HeightOneAlternatesBetweenTheTopRowTexels) {
+    Start(1, 2);
+    for (int n = 0; n < 3; ++n) fakesdl::QueueKeyDown(SDLK_a);
+    fakesdl::QueueQuit();
+    RunFrames(texels.data());
+    std::vector<uint32_t> shown;
+    for (const fakesdl::Upload& u : fakesdl::Uploads()) shown.push_back(u.pixels.at(0));
+    EXPECT_EQ(shown, (std::vector<uint32_t>{texels[0].Value(), texels[1].Value(), texels[0].Value(),
+                                            texels[1].Value()}));
+}
+
+// Each frame is exactly: upload, show, one poll, 16 ms; the quit test comes
+// after the delay, so events ahead of the quit cost one frame each.
+TEST_F(Frames, CallsPerFrameUntilTheQuitIsTaken) {
+    struct Case {
+        const char* name;
+        std::vector<int> events;  // 0 mouse motion, 1 key
+    };
+    const Case cases[] = {{"quit first", {}}, {"one motion", {0}}, {"one key", {1}}, {"motion, key, motion", {0, 1, 0}}};
+    for (const Case& c : cases) {
+        Start(8, 16);
+        for (int e : c.events) {
+            if (e == 0) {
+                fakesdl::QueueMouseMotion(3, 4);
+            } else {
+                fakesdl::QueueKeyDown(SDLK_ESCAPE);
+            }
+        }
+        fakesdl::QueueQuit();
+        RunFrames(texels.data());
+
+        const std::string pixels = fakesdl::Ptr(g_screen.pixels);
+        const std::vector<std::string> frame = {
+            "SDL_UpdateTexture(texture, null, " + pixels + ", 32)",
+            "SDL_RenderCopy(renderer, texture, null, null)",
+            "SDL_RenderPresent(renderer)",
+            "SDL_PollEvent(event)",
+            "SDL_Delay(16)",
+        };
+        std::vector<std::string> expected;
+        for (size_t n = 0; n <= c.events.size(); ++n) expected.insert(expected.end(), frame.begin(), frame.end());
+        EXPECT_EQ(FrameCalls(), expected) << c.name;
+        EXPECT_TRUE(g_input.IsQuit()) << c.name;
+        ASSERT_EQ(fakesdl::Uploads().size(), c.events.size() + 1) << c.name;
+        EXPECT_EQ(fakesdl::Uploads()[0].pixels, Expected(0)) << c.name << ": the first frame is complete";
+        TearDown();
+    }
+}
+
+}  // namespace
