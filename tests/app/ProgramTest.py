@@ -256,13 +256,15 @@ class Xvfb:
 
 
 def find_window(display, title):
-    """The top-level window whose name is exactly `title`, or None."""
+    """The window whose name is exactly `title`, once it is mapped (it cannot
+    be captured before), or None."""
+    from Xlib import X
     pending = [display.screen().root]
     while pending:
         window = pending.pop()
         try:
             if window.get_wm_name() == title:
-                return window
+                return window if window.get_attributes().map_state == X.IsViewable else None
             pending.extend(window.query_tree().children)
         except Exception:  # a window that went away meanwhile
             continue
