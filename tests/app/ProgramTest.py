@@ -199,6 +199,17 @@ class Failures(unittest.TestCase):
                     self.assertEqual(status, 1)
                     self.assertEqual(err, '')
 
+    def test_video_driver_that_cannot_start(self):
+        # What the refusals above would print had SDL been started first.
+        run = Run(tga_bytes(64, 32), {'SDL_VIDEODRIVER': 'no-such-driver'})
+        try:
+            status, out, err = run.finish()
+        finally:
+            run.close()
+        self.assertRegex(out, r'\AError in CSDL::Init : [^\n]+\n\Z')
+        self.assertEqual(status, 1)
+        self.assertEqual(err, '')
+
 
 class Offscreen(unittest.TestCase):
     """Headless: the program keeps running, and SIGTERM, which SDL turns into
