@@ -1,0 +1,373 @@
+#!/usr/bin/python3
+"""End-to-end runs of the earth program: its failure lines, a headless run
+on SDL's offscreen driver, and a real window under Xvfb whose pixels are
+checked against frames computed here from the map.
+
+Usage: ProgramTest.py EARTH CASE, CASE being one of the TestCase classes
+below (FrameModel, Failures, Offscreen, Window).
+"""
+
+import math
+import os
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+EARTH = None      # path of the program, from the command line
+TIMEOUT = 20.0    # seconds before a stuck program is killed and the case fails
+
+
+# --- the map -----------------------------------------------------------------
+
+def texel(k, m):
+    """Colour (r, g, b) of map column k, row m: all different for k < 64, m < 32."""
+    return ((k * 4) & 0xFF, (m * 8) & 0xFF, (k * 7 + m * 13 + 5) & 0xFF)
+
+
+def tga_bytes(width, height, color_map_type=0):
+    """A plain 24-bit uncompressed TGA: bottom row first, rows left to right."""
+    header = struct.pack('<BBBHHBhhHHBB', 0, color_map_type, 2, 0, 0, 0, 0, 0,
+                         width, height, 24, 0)
+    data = bytearray()
+    for m in reversed(range(height)):
+        for k in range(width):
+            r, g, b = texel(k, m)
+            data += bytes((b, g, r))
+    return header + bytes(data)
+
+
+# --- the expected frames, computed from the projection's steps ----------------
+
+def f32(x):
+    """x rounded to IEEE single precision, as a float field would hold it."""
+    return struct.unpack('<f', struct.pack('<f', x))[0]
+
+
+def projection(W, H):
+    """The table as a list of (u, v) per window pixel, row-major."""
+    half = f32(H * 0.5)
+    table = []
+    for i in range(H):
+        y = (i - half) / half
+        a = f32(math.asin(y))
+        r = f32(math.cos(a) * half)
+        for j in range(H):
+            try:
+                x = (j - half) / r
+            except ZeroDivisionError:
+                x = math.nan if j == half else math.copysign(math.inf, j - half)
+            if not (-1.0 <= x <= 1.0):
+                table.append((0, 0))
+                continue
+            s = f32(math.asin(x) + 1.5707963267948966)
+            q = ((W * s) * 0.5) / 3.141592653589793
+            table.append((int(q) & 0xFFFF, i & 0xFFFF))
+    return table
+
+
+def expected_frame(table, W, offset):
+    """The window's RGB bytes, row-major, for one rotation offset."""
+    out = bytearray()
+    for u, v in table:
+        out += bytes(texel((u + offset) % W, v))
+    return bytes(out)
+
+
+class FrameModel(unittest.TestCase):
+    """The expected frames are only as good as this table: check it against
+    the documented cases before trusting it with the program's pixels."""
+
+    def test_table_of_8_by_16(self):
+        rows = ['----4---', '--13446-', '-1234456', '-1234456',
+                '01234456', '-1234456', '-1234456', '--13446-']
+        table = projection(16, 8)
+        for i, row in enumerate(rows):
+            entries = table[i * 8:(i + 1) * 8]
+            got = ''.join('-' if (u, v) == (0, 0) and (i, j) != (4, 0) else str(u)
+                          for j, (u, v) in enumerate(entries))
+            self.assertEqual(got, row, 'row %d' % i)
+            for j, (u, v) in enumerate(entries):
+                if row[j] != '-':
+                    self.assertEqual(v, i, 'row %d column %d' % (i, j))
+
+    def test_rim_and_middle_pixels(self):
+        # (W, H, row, column, entry)
+        cases = [
+            (52, 26, 13, 0, (0, 13)),   # x exactly -1: inside, the left limb
+            (52, 26, 8, 1, (0, 8)),
+            (52, 26, 8, 25, (26, 8)),   # x exactly 1: the right limb
+            (52, 26, 18, 25, (26, 18)),
+            (52, 26, 1, 8, (0, 0)),     # x just below -1: outside
+            (52, 26, 25, 18, (0, 0)),
+            (52, 26, 0, 13, (13, 0)),   # the one inside pixel of the top row
+            (240, 26, 13, 13, (60, 13)),  # the middle gets floor(W / 4)
+            (64, 7, 0, 3, (0, 0)),      # odd H: nothing of row 0 is inside
+        ]
+        for W, H, i, j, entry in cases:
+            with self.subTest(W=W, H=H, row=i, column=j):
+                self.assertEqual(projection(W, H)[i * H + j], entry)
+
+
+# --- running the program --------------------------------------------------------
+
+class Run:
+    """The program started in a fresh folder holding `map_bytes` as earth.tga
+    (none when None), with `env` added to the environment."""
+
+    def __init__(self, map_bytes, env):
+        self.folder = tempfile.TemporaryDirectory(prefix='earth-e2e-')
+        if map_bytes is not None:
+            with open(os.path.join(self.folder.name, 'earth.tga'), 'wb') as f:
+                f.write(map_bytes)
+        full_env = dict(os.environ)
+        full_env.update(env)
+        self.proc = subprocess.Popen([EARTH], cwd=self.folder.name, env=full_env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def finish(self, timeout=TIMEOUT):
+        """(status, stdout, stderr) once it ends; killed and failed if it does not."""
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.communicate()
+            raise AssertionError('the program did not end within %.0f s' % timeout)
+        return self.proc.returncode, out.decode('latin-1'), err.decode('latin-1')
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.communicate()
+        self.folder.cleanup()
+
+
+def wait_until(condition, what, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError('timed out waiting for ' + what)
+        time.sleep(0.05)
+
+
+def catches_sigterm(pid):
+    """True once the process has a handler for SIGTERM (SDL installs it at init)."""
+    with open('/proc/%d/status' % pid) as f:
+        for line in f:
+            if line.startswith('SigCgt:'):
+                return bool(int(line.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
+    return False
+
+
+# The GL driver behind the accelerated renderer (Mesa's, on both the
+# offscreen and the X11 driver) leaks at exit from libraries it has already
+# unloaded, so LeakSanitizer can neither name nor suppress them. Runs that
+# open a renderer turn leak detection off; the failure runs keep it on.
+GL_LEAKS_OFF = {'ASAN_OPTIONS': os.environ.get('ASAN_OPTIONS', '') + ':detect_leaks=0'}
+
+
+class Failures(unittest.TestCase):
+    """Maps the program refuses: one exact line, status 1, and no SDL at all.
+    Each case runs twice: on the offscreen driver, and on a video driver that
+    does not exist, which would turn any SDL start-up before the failure into
+    a different line."""
+
+    CASES = [
+        ('no map', None, 'earth.tga : Error while opening file\n'),
+        ('colour map type 2', tga_bytes(64, 32, color_map_type=2), 'TGA earth.tga : Wrong format\n'),
+        ('width 0', tga_bytes(0, 32), 'earth.tga : Map width is 0\n'),
+        ('short pixel data', tga_bytes(64, 32)[:-1], 'earth.tga : Error while reading file\n'),
+    ]
+
+    def test_refused_maps(self):
+        for name, map_bytes, line in self.CASES:
+            for driver in ('offscreen', 'no-such-driver'):
+                with self.subTest(name, driver=driver):
+                    run = Run(map_bytes, {'SDL_VIDEODRIVER': driver})
+                    try:
+                        status, out, err = run.finish()
+                    finally:
+                        run.close()
+                    self.assertEqual(out, line)
+                    self.assertEqual(status, 1)
+                    self.assertEqual(err, '')
+
+    def test_video_driver_that_cannot_start(self):
+        # What the refusals above would print had SDL been started first.
+        run = Run(tga_bytes(64, 32), {'SDL_VIDEODRIVER': 'no-such-driver'})
+        try:
+            status, out, err = run.finish()
+        finally:
+            run.close()
+        self.assertRegex(out, r'\AError in CSDL::Init : [^\n]+\n\Z')
+        self.assertEqual(status, 1)
+        self.assertEqual(err, '')
+
+
+class Offscreen(unittest.TestCase):
+    """Headless: the program keeps running, and SIGTERM, which SDL turns into
+    a quit request, ends it normally."""
+
+    def test_runs_until_sigterm(self):
+        env = {'SDL_VIDEODRIVER': 'offscreen'}
+        env.update(GL_LEAKS_OFF)
+        run = Run(tga_bytes(64, 32), env)
+        try:
+            # Before SDL's handler is in place SIGTERM would simply kill it.
+            wait_until(lambda: run.proc.poll() is not None or catches_sigterm(run.proc.pid),
+                       'SDL to start')
+            time.sleep(1.0)
+            if run.proc.poll() is not None:
+                self.fail('the program ended by itself: %r' % (run.finish(),))
+            run.proc.send_signal(signal.SIGTERM)
+            status, out, err = run.finish()
+        finally:
+            run.close()
+        self.assertEqual(out, '')
+        self.assertEqual(status, 0, err)
+
+
+class Xvfb:
+    """A private X server on a display number it picks itself, no window manager."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.proc = subprocess.Popen(
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        text = b''
+        deadline = time.monotonic() + TIMEOUT
+        while not text.endswith(b'\n'):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 64) if ready else b''
+            if not chunk:
+                os.close(read_end)
+                self.close()
+                raise AssertionError('Xvfb did not start')
+            text += chunk
+        os.close(read_end)
+        self.display = ':' + text.decode().strip()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def find_window(display, title):
+    """The window whose name is exactly `title`, once it is mapped (it cannot
+    be captured before), or None."""
+    from Xlib import X
+    pending = [display.screen().root]
+    while pending:
+        window = pending.pop()
+        try:
+            if window.get_wm_name() == title:
+                return window if window.get_attributes().map_state == X.IsViewable else None
+            pending.extend(window.query_tree().children)
+        except Exception:  # a window that went away meanwhile
+            continue
+    return None
+
+
+def window_rgb(window, width, height):
+    """The window's content as RGB bytes, row-major (24-bit TrueColor visual)."""
+    from Xlib import X
+    image = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+    data = image.data
+    out = bytearray()
+    for p in range(0, width * height * 4, 4):
+        out += bytes((data[p + 2], data[p + 1], data[p]))
+    return bytes(out)
+
+
+def send_delete_window(display, window):
+    """What a window manager sends when the user closes a window."""
+    from Xlib import X
+    from Xlib.protocol import event
+    protocols = display.intern_atom('WM_PROTOCOLS')
+    delete = display.intern_atom('WM_DELETE_WINDOW')
+    message = event.ClientMessage(window=window, client_type=protocols,
+                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(message, event_mask=X.NoEventMask)
+    display.flush()
+
+
+class Window(unittest.TestCase):
+    """Under Xvfb: a window "Earth" of H x H whose content is, pixel for
+    pixel, the frame of some rotation offset and changes as it turns; the
+    window manager's close request ends the program with status 0."""
+
+    W, H = 64, 32
+
+    def test_window_frames_and_close(self):
+        from Xlib import display as xdisplay
+        table = projection(self.W, self.H)
+        frames = {expected_frame(table, self.W, offset): offset for offset in range(self.W)}
+        self.assertEqual(len(frames), self.W, 'the test map should give distinct frames')
+
+        server = Xvfb()
+        run = None
+        try:
+            env = {'DISPLAY': server.display}
+            env.update(GL_LEAKS_OFF)
+            run = Run(tga_bytes(self.W, self.H), env)
+            x = xdisplay.Display(server.display)
+            try:
+                window = wait_until(
+                    lambda: run.proc.poll() is not None or find_window(x, 'Earth'),
+                    'the window "Earth"')
+                if run.proc.poll() is not None:
+                    self.fail('the program ended: %r' % (run.finish(),))
+                geometry = window.get_geometry()
+                self.assertEqual((geometry.width, geometry.height), (self.H, self.H))
+
+                # The first frames may not be on screen yet; then every
+                # capture must be a whole frame, until two offsets are seen.
+                seen = []
+                stray = None
+
+                def capture():
+                    nonlocal stray
+                    pixels = window_rgb(window, self.H, self.H)
+                    if pixels in frames:
+                        if frames[pixels] not in seen:
+                            seen.append(frames[pixels])
+                    elif seen:
+                        stray = pixels
+                        return True
+                    time.sleep(0.03)
+                    return len(seen) >= 2
+
+                wait_until(capture, 'two different frames of the globe')
+                self.assertIsNone(stray, 'a capture matched no frame (offsets seen: %s)' % seen)
+
+                send_delete_window(x, window)
+                status, out, err = run.finish()
+            finally:
+                x.close()
+        finally:
+            if run:
+                run.close()
+            server.close()
+        self.assertEqual(out, '')
+        self.assertEqual(status, 0, err)
+
+
+if __name__ == '__main__':
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    EARTH = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0], sys.argv[2]], verbosity=2)
