@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -324,6 +326,9 @@ print(n)
 )";
 
 TEST(CTGAOtherWriter, AgreesWithItsDecoder) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "PIL runs in the host's Python";
+#endif
     const std::string dir = testsupport::TempPath("pil");
     std::filesystem::create_directories(dir);
     testsupport::WriteBytes(dir + "/make.py", Bytes(kPilScript, kPilScript + sizeof kPilScript - 1));
@@ -443,8 +448,9 @@ TEST(CTGAMissing, SaysTheFileCannotBeOpened) {
 
 // Caps the child's address space so that an attempt to allocate gigabytes
 // shows as a refusal. AddressSanitizer reserves far more than any cap.
+// Windows has no cap; a 32-bit build there is tested in Win32SizeTest.
 void LimitMemory() {
-#if !defined(EARTH_ASAN)
+#if !defined(EARTH_ASAN) && !defined(_WIN32)
     const rlimit limit{256u << 20, 256u << 20};
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(98);
 #endif
@@ -487,6 +493,8 @@ INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()),
 TEST(CTGANotEnoughMemory, RefusesWithItsLine) {
 #if defined(EARTH_ASAN)
     GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "the address space cannot be capped on Windows";
 #endif
     const struct {
         Tga file;

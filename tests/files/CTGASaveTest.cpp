@@ -332,6 +332,9 @@ std::string RgbaOf(const Words& words) {
 }
 
 TEST(CTGASave, PilReadsTheSamePixels) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "PIL runs in the host's Python";
+#endif
     const char* python = "/usr/bin/python3";
     if (FILE* fp = std::fopen(python, "rb")) {
         std::fclose(fp);
@@ -382,6 +385,9 @@ TEST(CTGASave, PilReadsTheSamePixels) {
 // More than the stream's buffer holds fails in the middle of the pixels; a
 // picture that fits in the buffer fails only when the close flushes it.
 TEST(CTGASave, FullDeviceFailsWhileWritingOrClosing) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no /dev/full";
+#endif
     const std::vector<CColor> big(1024 * 512, CColor(1, 2, 3, 4));
     for (bool rle : {false, true}) {
         SCOPED_TRACE(rle ? "rle" : "raw");
