@@ -41,33 +41,54 @@ void Fill(std::vector<CColor>& pixels, int x0, int y0, int w, int h, CColor c) {
 Picture MakePicture() {
     std::mt19937 rng(20261222);
     auto next = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    auto colour = [&] { return CColor(uint8_t(next(0, 255)), uint8_t(next(0, 255)), uint8_t(next(0, 255))); };
+    // Draws are sequenced one per statement so that every compiler makes the
+    // same picture (each compiler picks its own order for arguments).
+    auto colour = [&] {
+        uint8_t r = uint8_t(next(0, 255));
+        uint8_t g = uint8_t(next(0, 255));
+        uint8_t b = uint8_t(next(0, 255));
+        return CColor(r, g, b);
+    };
+    struct Box {
+        int x0, y0, w, h;
+    };
+    auto box = [&](int wLo, int wHi, int hLo, int hHi) {
+        Box b;
+        b.x0 = next(0, kWidth);
+        b.y0 = next(0, kHeight);
+        b.w = next(wLo, wHi);
+        b.h = next(hLo, hHi);
+        return b;
+    };
 
     Picture picture;
     std::vector<CColor>& pixels = picture.bgra;
     pixels.assign(size_t(kWidth) * kHeight, CColor(20, 40, 120));
     // Flat blocks: land masses and seas.
-    for (int k = 0; k < 600; ++k) Fill(pixels, next(0, kWidth), next(0, kHeight), next(32, 600), next(16, 300), colour());
+    for (int k = 0; k < 600; ++k) {
+        const Box b = box(32, 600, 16, 300);
+        Fill(pixels, b.x0, b.y0, b.w, b.h, colour());
+    }
     // Banded gradients: the colour steps every 2 to 5 pixels.
     for (int k = 0; k < 40; ++k) {
-        int x0 = next(0, kWidth), y0 = next(0, kHeight), w = next(200, 1200), h = next(20, 200);
-        int step = next(2, 5);
-        for (int y = y0; y < y0 + h && y < kHeight; ++y) {
+        const Box b = box(200, 1200, 20, 200);
+        const int step = next(2, 5);
+        for (int y = b.y0; y < b.y0 + b.h && y < kHeight; ++y) {
             CColor* row = &pixels[size_t(y) * kWidth];
-            for (int x = x0; x < x0 + w && x < kWidth; ++x) {
-                uint8_t band = uint8_t((x - x0) / step);
+            for (int x = b.x0; x < b.x0 + b.w && x < kWidth; ++x) {
+                uint8_t band = uint8_t((x - b.x0) / step);
                 row[x] = CColor(band, uint8_t(band / 2 + y), 90, 255);
             }
         }
     }
     // Noisy patches: terrain texture, translucent in places.
     for (int k = 0; k < 60; ++k) {
-        int x0 = next(0, kWidth), y0 = next(0, kHeight), w = next(100, 700), h = next(50, 400);
-        CColor base = colour();
-        uint8_t alpha = k % 3 == 0 ? uint8_t(next(0, 255)) : 255;
-        for (int y = y0; y < y0 + h && y < kHeight; ++y) {
+        const Box b = box(100, 700, 50, 400);
+        const CColor base = colour();
+        const uint8_t alpha = k % 3 == 0 ? uint8_t(next(0, 255)) : 255;
+        for (int y = b.y0; y < b.y0 + b.h && y < kHeight; ++y) {
             CColor* row = &pixels[size_t(y) * kWidth];
-            for (int x = x0; x < x0 + w && x < kWidth; ++x) {
+            for (int x = b.x0; x < b.x0 + b.w && x < kWidth; ++x) {
                 int n = next(-12, 12);
                 row[x] = CColor(uint8_t(base.r + n), uint8_t(base.g - n), uint8_t(base.b + n / 2), alpha);
             }
