@@ -42,7 +42,7 @@ Picture MakePicture() {
     std::mt19937 rng(20261222);
     auto next = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     // Draws are sequenced one per statement so that every compiler makes the
-    // same picture (argument order is unspecified).
+    // same picture (each compiler picks its own order for arguments).
     auto colour = [&] {
         uint8_t r = uint8_t(next(0, 255));
         uint8_t g = uint8_t(next(0, 255));

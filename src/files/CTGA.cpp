@@ -328,9 +328,9 @@ void CTGA::WritePixels(FileHandle* handle, int width, int height, const CColor* 
     // A row of no pixels is no packet: the encoder would have nothing to put
     // in one, and a raw packet cannot say "zero".
     if (height <= 0 || width <= 0) return;
-    // 65535 x 65535 pixels overflow int, so the row offset is taken wider.
-    const CColor* row = pixels + ptrdiff_t(height - 1) * width;
-    for (int y = 0; y < height; ++y, row -= width) {
+    for (int y = height - 1; y >= 0; --y) {
+        // 65535 x 65535 pixels overflow int, so the row offset is taken wider.
+        const CColor* row = pixels + ptrdiff_t(y) * width;
         if (rle) {
             WriteRLELine(handle, row, width);
         } else {
