@@ -1,11 +1,18 @@
 #include "app/Globe.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "display/CInput.h"
 #include "display/CScreen.h"
+
+// The table depends on every intermediate being rounded to exactly float or
+// double; x87 arithmetic keeps excess precision (build with SSE2 instead).
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+#error "BuildProjection needs FLT_EVAL_METHOD == 0 (e.g. -msse2 -mfpmath=sse)"
+#endif
 
 int32_t g_texWidth = 0;
 int32_t g_texHeight = 0;
@@ -42,18 +49,35 @@ void BuildProjection() {
     }
 }
 
+namespace {
+
+// The texel one entry shows: column u + offset, wrapped once (both are below
+// W, so one subtraction suffices), on row v. W x H stays below 2^32.
+inline CColor Texel(const CColor* texels, size_t W, TexCoord t, uint32_t offset) {
+    size_t k = size_t(t.u) + offset;
+    if (k >= W) k -= W;
+    return texels[size_t(t.v) * W + k];
+}
+
+}  // namespace
+
 void DrawGlobe(const CColor* texels, int offset) {
     const int32_t H = g_texHeight;
-    const uint32_t W = uint32_t(g_texWidth);
+    const size_t W = size_t(g_texWidth);
+    const uint32_t shift = uint32_t(offset);
     const TexCoord* entry = g_projection;
     CColor* row = g_screen.pixels;
     for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
-        for (int32_t j = 0; j < H; ++j) {
-            const TexCoord t = entry[j];
-            uint32_t k = uint32_t(t.u) + uint32_t(offset);  // < 2W: one subtraction wraps it
-            if (k >= W) k -= W;
-            row[j] = texels[size_t(t.v) * W + k];
+        // Four pixels a step: the loop's own bookkeeping costs as much as a
+        // pixel's arithmetic.
+        int32_t j = 0;
+        for (; j + 4 <= H; j += 4) {
+            row[j] = Texel(texels, W, entry[j], shift);
+            row[j + 1] = Texel(texels, W, entry[j + 1], shift);
+            row[j + 2] = Texel(texels, W, entry[j + 2], shift);
+            row[j + 3] = Texel(texels, W, entry[j + 3], shift);
         }
+        for (; j < H; ++j) row[j] = Texel(texels, W, entry[j], shift);
     }
 }
 

@@ -89,22 +89,28 @@ TEST_F(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
 
 // The rotation: offsets 0, W - 1, ..., 1, then 0 again; one event per frame.
 TEST_F(Frames, OneColumnPerFrameAndAFullTurnInWFrames) {
-    const int32_t H = 8, W = 16;
-    Start(H, W);
-    for (int n = 0; n < W; ++n) fakesdl::QueueMouseMotion(n, n);
-    fakesdl::QueueQuit();
-    RunFrames(texels.data());
+    struct Case {
+        int32_t H, W;
+    };
+    for (const Case c : {Case{8, 16}, Case{8, 24}, Case{9, 9}, Case{8, 1}}) {
+        const int32_t W = c.W;
+        Start(c.H, W);
+        for (int n = 0; n < W; ++n) fakesdl::QueueMouseMotion(n, n);
+        fakesdl::QueueQuit();
+        RunFrames(texels.data());
 
-    const std::vector<fakesdl::Upload>& uploads = fakesdl::Uploads();
-    ASSERT_EQ(uploads.size(), size_t(W) + 1);
-    for (size_t f = 0; f < uploads.size(); ++f) {
-        const int offset = int((W - int(f) % W) % W);
-        EXPECT_EQ(uploads[f].pixels, Expected(offset)) << "frame " << f << ", offset " << offset;
+        const std::vector<fakesdl::Upload>& uploads = fakesdl::Uploads();
+        ASSERT_EQ(uploads.size(), size_t(W) + 1) << "W = " << W;
+        for (size_t f = 0; f < uploads.size(); ++f) {
+            const int offset = int((W - int(f) % W) % W);
+            EXPECT_EQ(uploads[f].pixels, Expected(offset)) << "W = " << W << ", frame " << f << ", offset " << offset;
+        }
+        EXPECT_EQ(uploads[0].pixels[0], texels[0].Value()) << "W = " << W;  // background: the top-left texel
+        EXPECT_EQ(uploads[1].pixels[0], texels[size_t(W - 1)].Value()) << "W = " << W;
+        EXPECT_EQ(uploads[size_t(W)].pixels, uploads[0].pixels) << "W = " << W;
+        EXPECT_EQ(g_input.mouseX, W - 1) << "W = " << W;
+        TearDown();
     }
-    EXPECT_EQ(uploads[0].pixels[0], texels[0].Value());  // background: the top-left texel
-    EXPECT_EQ(uploads[1].pixels[0], texels[W - 1].Value());
-    EXPECT_EQ(uploads[W].pixels, uploads[0].pixels);
-    EXPECT_EQ(g_input.mouseX, W - 1);
 }
 
 TEST_F(Frames, HeightOneAlternatesBetweenTheTopRowTexels) {
