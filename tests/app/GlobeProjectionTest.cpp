@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 
 #include "app/Globe.h"
 #include "support/Child.h"
+#include "support/Memory.h"
 
 namespace {
 
@@ -251,18 +249,9 @@ TEST(GlobeFail, PrintsOneLineAndExitsWithOne) {
     EXPECT_CHILD_EXIT(GlobeFail("earth.tga", "Map width is 0"), 1, "earth.tga : Map width is 0\n");
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define EARTH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EARTH_ASAN 1
-#endif
-#endif
-
-#if !defined(EARTH_ASAN) && !defined(_WIN32)
+#if defined(EARTH_MEMORY_CAP)
 void BuildLargestUnderOneGiB() {
-    const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(98);
+    testsupport::CapMemory(size_t(1) << 30);
     g_texHeight = 65535;
     g_texWidth = 131070;
     BuildProjection();

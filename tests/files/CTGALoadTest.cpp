@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#if !defined(_WIN32)
-#include <sys/resource.h>
-#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,15 +8,8 @@
 
 #include "files/CTGA.h"
 #include "support/Child.h"
+#include "support/Memory.h"
 #include "support/TempFile.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define EARTH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define EARTH_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -449,12 +439,7 @@ TEST(CTGAMissing, SaysTheFileCannotBeOpened) {
 // Caps the child's address space so that an attempt to allocate gigabytes
 // shows as a refusal. AddressSanitizer reserves far more than any cap.
 // Windows has no cap; a 32-bit build there is tested in Win32SizeTest.
-void LimitMemory() {
-#if !defined(EARTH_ASAN) && !defined(_WIN32)
-    const rlimit limit{256u << 20, 256u << 20};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(98);
-#endif
-}
+void LimitMemory() { testsupport::CapMemory(size_t(256) << 20); }
 
 struct HugeCase {
     const char* name;
