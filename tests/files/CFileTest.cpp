@@ -1,6 +1,8 @@
 #include "files/CFile.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <unistd.h>
 
 #include <cstdio>
@@ -188,6 +190,21 @@ TEST(CFilePipe, TellFailsAndRemainingIsUnknown) {
     close(fds[0]);
     close(fds[1]);
 #endif
+}
+
+// A position past 2^31 - 1 has no 32-bit answer: Tell fails rather than
+// return a wrapped one. (Where long has 32 bits ftell fails by itself.)
+TEST(CFileTell, PositionBeyond32BitsFails) {
+    if (sizeof(long) < 8) GTEST_SKIP() << "ftell cannot report such a position here";
+    TempFile file({1});
+    std::filesystem::resize_file(file.Path(), uintmax_t(3) << 30);  // sparse: costs no disk
+    EXPECT_CHILD_EXIT(
+        {
+            FileHandle* h = g_file.Open(file.c_str(), "rb");
+            g_file.Seek(h, 0, SEEK_END);
+            g_file.Tell(h);
+        },
+        1, file.Path() + " : Error while telling file\n");
 }
 
 TEST(CFileRemaining, CountsToTheEndAndKeepsThePosition) {

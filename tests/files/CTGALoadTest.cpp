@@ -322,7 +322,8 @@ TEST(CTGAOtherWriter, AgreesWithItsDecoder) {
     const std::string dir = testsupport::TempPath("pil");
     std::filesystem::create_directories(dir);
     testsupport::WriteBytes(dir + "/make.py", Bytes(kPilScript, kPilScript + sizeof kPilScript - 1));
-    const std::string command = "/usr/bin/python3 " + dir + "/make.py " + dir + " > " + dir + "/count";
+    const std::string command =
+        "/usr/bin/python3 '" + dir + "/make.py' '" + dir + "' > '" + dir + "/count'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "needs Debian's python3 with python3-pil";
     ASSERT_EQ(testsupport::ReadBytes(dir + "/count"), (Bytes{'1', '6', '\n'}));
 
