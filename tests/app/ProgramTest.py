@@ -4,10 +4,9 @@ on SDL's offscreen driver, and a real window under Xvfb whose pixels are
 checked against frames computed here from the map.
 
 Usage: ProgramTest.py EARTH CASE, CASE being one of the TestCase classes
-below (FrameModel, Failures, Offscreen, Window).
+below (Failures, Offscreen, Window).
 """
 
-import math
 import os
 import select
 import signal
@@ -17,6 +16,9 @@ import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import projection_reference  # noqa: E402  the table, written from its steps
 
 EARTH = None      # path of the program, from the command line
 TIMEOUT = 20.0    # seconds before a stuck program is killed and the case fails
@@ -43,74 +45,12 @@ def tga_bytes(width, height, color_map_type=0):
 
 # --- the expected frames, computed from the projection's steps ----------------
 
-def f32(x):
-    """x rounded to IEEE single precision, as a float field would hold it."""
-    return struct.unpack('<f', struct.pack('<f', x))[0]
-
-
-def projection(W, H):
-    """The table as a list of (u, v) per window pixel, row-major."""
-    half = f32(H * 0.5)
-    table = []
-    for i in range(H):
-        y = (i - half) / half
-        a = f32(math.asin(y))
-        r = f32(math.cos(a) * half)
-        for j in range(H):
-            try:
-                x = (j - half) / r
-            except ZeroDivisionError:
-                x = math.nan if j == half else math.copysign(math.inf, j - half)
-            if not (-1.0 <= x <= 1.0):
-                table.append((0, 0))
-                continue
-            s = f32(math.asin(x) + 1.5707963267948966)
-            q = ((W * s) * 0.5) / 3.141592653589793
-            table.append((int(q) & 0xFFFF, i & 0xFFFF))
-    return table
-
-
 def expected_frame(table, W, offset):
     """The window's RGB bytes, row-major, for one rotation offset."""
     out = bytearray()
     for u, v in table:
         out += bytes(texel((u + offset) % W, v))
     return bytes(out)
-
-
-class FrameModel(unittest.TestCase):
-    """The expected frames are only as good as this table: check it against
-    the documented cases before trusting it with the program's pixels."""
-
-    def test_table_of_8_by_16(self):
-        rows = ['----4---', '--13446-', '-1234456', '-1234456',
-                '01234456', '-1234456', '-1234456', '--13446-']
-        table = projection(16, 8)
-        for i, row in enumerate(rows):
-            entries = table[i * 8:(i + 1) * 8]
-            got = ''.join('-' if (u, v) == (0, 0) and (i, j) != (4, 0) else str(u)
-                          for j, (u, v) in enumerate(entries))
-            self.assertEqual(got, row, 'row %d' % i)
-            for j, (u, v) in enumerate(entries):
-                if row[j] != '-':
-                    self.assertEqual(v, i, 'row %d column %d' % (i, j))
-
-    def test_rim_and_middle_pixels(self):
-        # (W, H, row, column, entry)
-        cases = [
-            (52, 26, 13, 0, (0, 13)),   # x exactly -1: inside, the left limb
-            (52, 26, 8, 1, (0, 8)),
-            (52, 26, 8, 25, (26, 8)),   # x exactly 1: the right limb
-            (52, 26, 18, 25, (26, 18)),
-            (52, 26, 1, 8, (0, 0)),     # x just below -1: outside
-            (52, 26, 25, 18, (0, 0)),
-            (52, 26, 0, 13, (13, 0)),   # the one inside pixel of the top row
-            (240, 26, 13, 13, (60, 13)),  # the middle gets floor(W / 4)
-            (64, 7, 0, 3, (0, 0)),      # odd H: nothing of row 0 is inside
-        ]
-        for W, H, i, j, entry in cases:
-            with self.subTest(W=W, H=H, row=i, column=j):
-                self.assertEqual(projection(W, H)[i * H + j], entry)
 
 
 # --- running the program --------------------------------------------------------
@@ -314,7 +254,7 @@ class Window(unittest.TestCase):
 
     def test_window_frames_and_close(self):
         from Xlib import display as xdisplay
-        table = projection(self.W, self.H)
+        table = projection_reference.table(self.H, self.W)
         frames = {expected_frame(table, self.W, offset): offset for offset in range(self.W)}
         self.assertEqual(len(frames), self.W, 'the test map should give distinct frames')
 

@@ -27,29 +27,38 @@ def divide(a, b):
     return math.copysign(math.inf, a) * math.copysign(1.0, b)
 
 
-def rows(H, W):
+def table(H, W):
+    """The table as a list of (u, v) per window pixel, row-major."""
     half = f32(H * 0.5)
+    entries = []
     for i in range(H):
         y = (float(i) - half) / half
         a = f32(math.asin(y))
         r = f32(math.cos(a) * half)
-        tokens = []
-        outside = 0
         for j in range(H):
             x = divide(float(j) - half, r)
             if not (-1.0 <= x <= 1.0):
-                outside += 1
+                entries.append((0, 0))
+                continue
+            s = f32(math.asin(x) + HALF_PI)
+            q = ((float(W) * s) * 0.5) / PI
+            entries.append((int(q) & 0xFFFF, i & 0xFFFF))
+    return entries
+
+
+def rows(H, W):
+    entries = table(H, W)
+    for i in range(H):
+        tokens = []
+        outside = 0
+        for u, v in entries[i * H:(i + 1) * H]:
+            if (u, v) == (0, 0):
+                outside += 1  # an inside entry (0, 0) is the same entry
                 continue
             if outside:
                 tokens.append('-%d' % outside)
                 outside = 0
-            s = f32(math.asin(x) + HALF_PI)
-            q = ((float(W) * s) * 0.5) / PI
-            u = int(q) & 0xFFFF
-            if (i & 0xFFFF) == 0 and u == 0:
-                tokens.append('-1')  # same entry as an outside one
-            else:
-                tokens.append(str(u))
+            tokens.append(str(u))
         if outside:
             tokens.append('-%d' % outside)
         yield ' '.join(tokens)
