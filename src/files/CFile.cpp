@@ -29,15 +29,26 @@ CFile g_file;
 #define STREAM_TELL64 ftello
 #endif
 
+// Writers hand over one byte per call. The default stream buffer is one
+// file-system block, and a large save on a disk-backed folder then spends as
+// much time in the file system's per-write cost as in its own work; 64 KiB
+// takes most of that away (more gained nothing measurable).
+constexpr size_t kWriteBufferSize = 64 * 1024;
+
 FileHandle* CFile::Open(const char* path, const char* mode) {
     FILE* fp = fopen(path, mode);
     if (!fp) Fail("Error while opening file", path);
+    const bool writing = strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+');
+    const size_t pathSize = strlen(path) + 1;
+    // A write buffer shares the block of the path's copy, so Close frees it
+    // with the path, after fclose has flushed through it.
     FileHandle* handle = new (std::nothrow) FileHandle;
-    char* copy = static_cast<char*>(malloc(strlen(path) + 1));
+    char* copy = static_cast<char*>(malloc(pathSize + (writing ? kWriteBufferSize : 0)));
     if (!handle || !copy) {
         fclose(fp);
         Fail("Error while opening file", path);
     }
+    if (writing) setvbuf(fp, copy + pathSize, _IOFBF, kWriteBufferSize);
     strcpy(copy, path);
     handle->fp = fp;
     handle->path = copy;
