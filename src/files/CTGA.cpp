@@ -21,19 +21,22 @@ uint8_t g_runPixel[4];
 namespace {
 
 // A 4096 x 2048 image is 8192 pages of 4 KiB, and faulting them in one by
-// one costs more than decoding them. Where the system has 2 MiB pages on
-// request, ask for them over a large buffer that is about to be filled; the
-// hint changes no byte, and where it is refused nothing changes at all.
-void PreferLargePages(void* buffer, size_t bytes) {
+// one costs more than decoding them. So a buffer about to be filled asks for
+// 2 MiB pages where the system has them on request, and has its pages put in
+// place by one call rather than one fault each. Neither changes a byte, and
+// where either is refused nothing changes at all.
+void PrepareBuffer(void* buffer, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr size_t kLarge = size_t(2) << 20;
-    if (bytes < 2 * kLarge) return;
-    // Whole pages only: the first page may hold the allocator's header,
-    // which the hint leaves as it is.
+    if (bytes < (size_t(64) << 10)) return;
+    // Whole pages: the first and last may also hold the allocator's header
+    // or a neighbour, which neither hint touches.
     const uintptr_t page = 4096;
-    const uintptr_t begin = uintptr_t(buffer) & ~(page - 1);
-    const uintptr_t end = (uintptr_t(buffer) + bytes + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(begin), size_t(end - begin), MADV_HUGEPAGE);
+    void* begin = reinterpret_cast<void*>(uintptr_t(buffer) & ~(page - 1));
+    const size_t length = size_t(((uintptr_t(buffer) + bytes + page - 1) & ~(page - 1)) - uintptr_t(begin));
+    if (bytes >= (size_t(2) << 20)) madvise(begin, length, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    madvise(begin, length, MADV_POPULATE_WRITE);
+#endif
 #else
     (void)buffer;
     (void)bytes;
@@ -297,13 +300,13 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     if (count > maxBytes / sizeof(CColor) || dataBytes > maxBytes) Fail("Not enough memory", handle);
     // Storage for the pixels, released with delete[] like any CColor array,
     // but not filled here: every decode path below writes every pixel, and
-    // filling first would fault each page in before the large-page hint.
+    // filling first would fault each page in before PrepareBuffer.
     CColor* pixels = static_cast<CColor*>(::operator new[](size_t(count) * sizeof(CColor), std::nothrow));
     if (!pixels) Fail("Not enough memory", handle);
     uint8_t* data = new (std::nothrow) uint8_t[size_t(dataBytes)];
     if (!data) Fail("Not enough memory", handle);
-    PreferLargePages(pixels, size_t(count) * sizeof(CColor));
-    PreferLargePages(data, size_t(dataBytes));
+    PrepareBuffer(pixels, size_t(count) * sizeof(CColor));
+    PrepareBuffer(data, size_t(dataBytes));
 
     if (!rle) {
         if (dataBytes != 0) g_file.Read(handle, data, size_t(dataBytes));
