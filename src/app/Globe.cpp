@@ -1,21 +1,9 @@
 #include "app/Globe.h"
 
-#if defined(_WIN32)
-#include <process.h>
-#define EARTH_PROCESS_ID _getpid
-#else
-#include <unistd.h>
-#define EARTH_PROCESS_ID getpid
-#endif
-
-#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define EARTH_GLOBE_AVX2 1
@@ -109,12 +97,12 @@ inline CColor Texel(const CColor* texels, size_t W, TexCoord t, uint32_t offset)
 
 namespace {
 
-void DrawPortable(const CColor* texels, uint32_t shift, int32_t first, int32_t last) {
+void DrawPortable(const CColor* texels, uint32_t shift) {
     const int32_t H = g_texHeight;
     const size_t W = size_t(g_texWidth);
-    const TexCoord* entry = g_projection + size_t(first) * size_t(H);
-    CColor* row = g_screen.pixels + size_t(first) * size_t(g_screen.width);
-    for (int32_t i = first; i < last; ++i, row += g_screen.width, entry += H) {
+    const TexCoord* entry = g_projection;
+    CColor* row = g_screen.pixels;
+    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
         // Four pixels a step: the loop's own bookkeeping costs as much as a
         // pixel's arithmetic.
         int32_t j = 0;
@@ -185,13 +173,13 @@ struct Avx2Frame {
 // two loads of eight texels and lane permutations give them; elsewhere a
 // gather does. Either way each pixel is the texel its entry names. The
 // caller makes sure that W x H fits 31 bits, the gather's index.
-__attribute__((target("avx2"))) void DrawAvx2(const CColor* texels, uint32_t shift, int32_t first, int32_t last) {
+__attribute__((target("avx2"))) void DrawAvx2(const CColor* texels, uint32_t shift) {
     const int32_t H = g_texHeight;
     const Avx2Frame frame{texels, shift, size_t(g_texWidth), size_t(g_texWidth) * size_t(H)};
     const __m256i above15 = _mm256_set1_epi32(~15);
-    const TexCoord* entry = g_projection + size_t(first) * size_t(H);
-    CColor* row = g_screen.pixels + size_t(first) * size_t(g_screen.width);
-    for (int32_t i = first; i < last; ++i, row += g_screen.width, entry += H) {
+    const TexCoord* entry = g_projection;
+    CColor* row = g_screen.pixels;
+    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
         int32_t j = 0;
         while (j + 16 <= H) {
             __m256i* out = reinterpret_cast<__m256i*>(row + j);
@@ -218,96 +206,15 @@ __attribute__((target("avx2"))) void DrawAvx2(const CColor* texels, uint32_t shi
 
 }  // namespace
 
-namespace {
-
-// Rows [first, last) of the frame, by the loop DrawGlobe picks.
-void DrawRows(const CColor* texels, uint32_t shift, int32_t first, int32_t last) {
+void DrawGlobe(const CColor* texels, int offset) {
 #if EARTH_GLOBE_AVX2
-    if (g_drawPath != DrawPath::kPortable && uint64_t(g_texWidth) * uint64_t(g_texHeight) <= uint64_t(INT32_MAX) &&
+    if (g_drawPath == DrawPath::kBest && uint64_t(g_texWidth) * uint64_t(g_texHeight) <= uint64_t(INT32_MAX) &&
         __builtin_cpu_supports("avx2")) {
-        DrawAvx2(texels, shift, first, last);
+        DrawAvx2(texels, uint32_t(offset));
         return;
     }
 #endif
-    DrawPortable(texels, shift, first, last);
-}
-
-// Helper threads that draw bands of rows of large frames beside the caller.
-// A frame of 1024 x 1024 or more is bound by memory traffic, and while the
-// renderer's own threads are busy one core's share of it takes longer than
-// the frame budget allows. Every row is written by exactly one thread, and
-// DrawGlobe returns only when all are done, so the frame is the same. The
-// crew lives until the process ends (it is never destroyed, so exit does not
-// wait on it); a forked child, which has none of its threads, draws alone.
-class RowCrew {
-public:
-    static RowCrew* Get() {
-        static RowCrew* crew = [] {
-            const unsigned cores = std::thread::hardware_concurrency();
-            return cores >= 2 ? new RowCrew(int(std::min(cores - 1, 3u))) : nullptr;
-        }();
-        return crew && crew->owner_ == long(EARTH_PROCESS_ID()) ? crew : nullptr;
-    }
-
-    void Draw(const CColor* texels, uint32_t shift) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        texels_ = texels;
-        shift_ = shift;
-        pending_ = helpers_;
-        ++generation_;
-        start_.notify_all();
-        lock.unlock();
-        DrawBand(0);
-        lock.lock();
-        done_.wait(lock, [this] { return pending_ == 0; });
-    }
-
-private:
-    explicit RowCrew(int helpers) : helpers_(helpers), owner_(long(EARTH_PROCESS_ID())) {
-        for (int n = 1; n <= helpers; ++n) std::thread([this, n] { Work(n); }).detach();
-    }
-
-    void DrawBand(int band) const {
-        const int32_t H = g_texHeight;
-        const int32_t bands = helpers_ + 1;
-        DrawRows(texels_, shift_, int32_t(int64_t(H) * band / bands), int32_t(int64_t(H) * (band + 1) / bands));
-    }
-
-    void Work(int band) {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            start_.wait(lock, [&] { return generation_ != seen; });
-            seen = generation_;
-            lock.unlock();
-            DrawBand(band);
-            lock.lock();
-            if (--pending_ == 0) done_.notify_one();
-        }
-    }
-
-    const int helpers_;
-    const long owner_;
-    std::mutex mutex_;
-    std::condition_variable start_;
-    std::condition_variable done_;
-    uint64_t generation_ = 0;
-    int pending_ = 0;
-    const CColor* texels_ = nullptr;
-    uint32_t shift_ = 0;
-};
-
-}  // namespace
-
-void DrawGlobe(const CColor* texels, int offset) {
-    const int32_t H = g_texHeight;
-    if (g_drawPath == DrawPath::kBest && int64_t(H) * H >= int64_t(1) << 20) {
-        if (RowCrew* crew = RowCrew::Get()) {
-            crew->Draw(texels, uint32_t(offset));
-            return;
-        }
-    }
-    DrawRows(texels, uint32_t(offset), 0, H);
+    DrawPortable(texels, uint32_t(offset));
 }
 
 void RunFrames(const CColor* texels) {

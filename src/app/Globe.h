@@ -16,11 +16,9 @@ extern int32_t g_texWidth;      // map width W, set by the load
 extern int32_t g_texHeight;     // map height H: also the window's side
 extern TexCoord* g_projection;  // H x H entries, row-major; malloc'ed
 
-// How DrawGlobe draws: the fastest loop the processor has (checked at run
-// time), with helper threads for frames of 1024 x 1024 or more; that loop on
-// the calling thread alone; or the portable loop alone. All write the same
-// frame.
-enum class DrawPath { kBest, kOneThread, kPortable };
+// Which loop DrawGlobe runs: the fastest the processor has (checked at run
+// time) or the portable one. Both write the same frame.
+enum class DrawPath { kBest, kPortable };
 extern DrawPath g_drawPath;
 
 // Allocates and fills g_projection for the current map size: across each

@@ -206,24 +206,4 @@ TEST_F(Frames, FastAndPortableLoopsWriteTheSameFrame) {
     }
 }
 
-// From 1024 x 1024 pixels helper threads draw bands of rows; the frame is the
-// one the table gives, as drawn by one thread, frame after frame.
-TEST_F(Frames, HelperThreadsDrawTheSameFrame) {
-    Start(1024, 2048);
-    for (int offset : {0, 1, 1023, 2047, 0}) {
-        std::vector<std::vector<uint32_t>> frames;
-        for (DrawPath path : {DrawPath::kBest, DrawPath::kOneThread, DrawPath::kPortable}) {
-            g_drawPath = path;
-            Fill(kSentinel);
-            DrawGlobe(texels.data(), offset);
-            frames.push_back(Buffer());
-        }
-        g_drawPath = DrawPath::kBest;
-        const std::vector<uint32_t> expected = Expected(offset);
-        EXPECT_EQ(frames[0], expected) << "helper threads, offset " << offset;
-        EXPECT_EQ(frames[1], expected) << "one thread, offset " << offset;
-        EXPECT_EQ(frames[2], expected) << "portable, offset " << offset;
-    }
-}
-
 }  // namespace
