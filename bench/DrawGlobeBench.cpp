@@ -38,7 +38,9 @@ struct Scene {
     }
 };
 
-void BM_DrawGlobe(benchmark::State& state) {
+// The loop DrawGlobe picks on this processor, and the portable one.
+void DrawFrames(benchmark::State& state, DrawPath path) {
+    g_drawPath = path;
     Scene scene(int32_t(state.range(0)));
     int offset = 0;
     for (auto _ : state) {
@@ -48,7 +50,11 @@ void BM_DrawGlobe(benchmark::State& state) {
         offset = offset == 0 ? g_texWidth - 1 : offset - 1;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.buffer.size()) * 4);
+    g_drawPath = DrawPath::kBest;
 }
+
+void BM_DrawGlobe(benchmark::State& state) { DrawFrames(state, DrawPath::kBest); }
+void BM_DrawGlobePortable(benchmark::State& state) { DrawFrames(state, DrawPath::kPortable); }
 
 void BM_Memcpy(benchmark::State& state) {
     Scene scene(int32_t(state.range(0)));
@@ -62,7 +68,16 @@ void BM_Memcpy(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DrawGlobe)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Memcpy)->Arg(512)->Arg(1024)->Arg(2048)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+// Each size's frames beside its copy.
+int main(int argc, char** argv) {
+    for (int H : {512, 1024, 2048}) {
+        benchmark::RegisterBenchmark("BM_DrawGlobe", BM_DrawGlobe)->Arg(H)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_DrawGlobePortable", BM_DrawGlobePortable)->Arg(H)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->Arg(H)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -16,6 +16,11 @@ extern int32_t g_texWidth;      // map width W, set by the load
 extern int32_t g_texHeight;     // map height H: also the window's side
 extern TexCoord* g_projection;  // H x H entries, row-major; malloc'ed
 
+// Which loop DrawGlobe runs: the fastest the processor has (checked at run
+// time) or the portable one. Both write the same frame.
+enum class DrawPath { kBest, kPortable };
+extern DrawPath g_drawPath;
+
 // Allocates and fills g_projection for the current map size: across each
 // row of the disc the columns follow a sphere, half the map spanning it.
 void BuildProjection();

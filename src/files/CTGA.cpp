@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 CTGA g_tga;
@@ -13,7 +14,34 @@ uint8_t g_runPixel[4];
 
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
+
+// A 4096 x 2048 image is 8192 pages of 4 KiB, and faulting them in one by
+// one costs more than decoding them. So a buffer about to be filled asks for
+// 2 MiB pages where the system has them on request, and has its pages put in
+// place by one call rather than one fault each. Neither changes a byte, and
+// where either is refused nothing changes at all.
+void PrepareBuffer(void* buffer, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes < (size_t(64) << 10)) return;
+    // Whole pages: the first and last may also hold the allocator's header
+    // or a neighbour, which neither hint touches.
+    const uintptr_t page = 4096;
+    void* begin = reinterpret_cast<void*>(uintptr_t(buffer) & ~(page - 1));
+    const size_t length = size_t(((uintptr_t(buffer) + bytes + page - 1) & ~(page - 1)) - uintptr_t(begin));
+    if (bytes >= (size_t(2) << 20)) madvise(begin, length, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    madvise(begin, length, MADV_POPULATE_WRITE);
+#endif
+#else
+    (void)buffer;
+    (void)bytes;
+#endif
+}
 
 // Image kinds: the image type with its run-length bit (bit 3) cleared.
 constexpr int kColorMapped = 1;
@@ -81,21 +109,38 @@ void DecodePackets(FileHandle* handle, const TGAHeader* header, uint8_t* buffer,
     }
 }
 
+// The pixel as it is stored in a CColor array: 0xAARRGGBB, lowest byte first.
+uint32_t Word(CColor c) { return c.Value(); }
+
 // One pass over the stored rows; each lands on its destination row through
-// one row pointer, written forwards or backwards.
-template <int kBytes, typename Decode>
-void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode) {
+// one row pointer, walked forwards or backwards. `decode` maps a stored pixel
+// to its word; the very last stored pixel goes through `decodeLast`, so that
+// `decode` may read a little past its own bytes everywhere else.
+template <int kBytes, typename Decode, typename DecodeLast>
+void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode,
+                DecodeLast decodeLast) {
     const size_t width = header->width;
     const size_t height = header->height;
+    if (width == 0 || height == 0) return;
+    const ptrdiff_t step = header->rightToLeft ? -1 : 1;
     for (size_t i = 0; i < height; ++i, data += width * kBytes) {
-        CColor* row = pixels + (header->bottomUp ? height - 1 - i : i) * width;
-        if (header->rightToLeft) {
-            CColor* last = row + width - 1;
-            for (size_t j = 0; j < width; ++j) last[-ptrdiff_t(j)] = decode(data + j * kBytes);
-        } else {
-            for (size_t j = 0; j < width; ++j) row[j] = decode(data + j * kBytes);
+        uint8_t* row = reinterpret_cast<uint8_t*>(pixels + (header->bottomUp ? height - 1 - i : i) * width);
+        if (step < 0) row += (width - 1) * 4;
+        const size_t n = i + 1 < height ? width : width - 1;
+        for (size_t j = 0; j < n; ++j) {
+            const uint32_t v = decode(data + j * kBytes);
+            memcpy(row + ptrdiff_t(j) * step * 4, &v, 4);
+        }
+        if (n < width) {
+            const uint32_t v = decodeLast(data + n * kBytes);
+            memcpy(row + ptrdiff_t(n) * step * 4, &v, 4);
         }
     }
+}
+
+template <int kBytes, typename Decode>
+void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode) {
+    DecodeRows<kBytes>(header, data, pixels, decode, decode);
 }
 
 template <int kBytes>
@@ -108,23 +153,29 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* col
                 // A value below the origin wraps far past any map length, so
                 // one test keeps every index inside the map.
                 const uint32_t index = ValueAt<kBytes>(p) - origin;
-                return index < length ? colorMap[index] : CColor();
+                return index < length ? Word(colorMap[index]) : Word(CColor());
             });
             break;
         }
         case kGrey:
             // The grey level is the top byte of the value.
-            DecodeRows<kBytes>(header, data, pixels, [](const uint8_t* p) {
-                const uint8_t g = p[kBytes - 1];
-                return CColor(g, g, g, 255);
-            });
+            DecodeRows<kBytes>(header, data, pixels,
+                               [](const uint8_t* p) { return uint32_t(p[kBytes - 1]) * 0x010101u | 0xFF000000u; });
             break;
         default:
             if constexpr (kBytes == 2) {
-                DecodeRows<2>(header, data, pixels, [](const uint8_t* p) { return From16(ValueAt<2>(p)); });
+                DecodeRows<2>(header, data, pixels, [](const uint8_t* p) { return Word(From16(ValueAt<2>(p))); });
             } else if constexpr (kBytes == 3) {
-                DecodeRows<3>(header, data, pixels,
-                              [](const uint8_t* p) { return CColor(p[2], p[1], p[0], 255); });
+                // Blue, green, red: the low three bytes of the word. One
+                // four-byte load a pixel, but not past the end of the data.
+                DecodeRows<3>(
+                    header, data, pixels,
+                    [](const uint8_t* p) {
+                        uint32_t v;
+                        memcpy(&v, p, 4);
+                        return v | 0xFF000000u;
+                    },
+                    [](const uint8_t* p) { return ValueAt<3>(p) | 0xFF000000u; });
             } else if constexpr (kBytes == 4) {
                 // Stored bytes are blue, green, red, alpha: the layout of CColor.
                 if (!header->rightToLeft) {
@@ -134,14 +185,13 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* col
                         memcpy(pixels + (header->bottomUp ? height - 1 - i : i) * width, data, width * 4);
                     }
                 } else {
-                    DecodeRows<4>(header, data, pixels, [](const uint8_t* p) {
-                        CColor c;
-                        memcpy(&c, p, 4);
-                        return c;
-                    });
+                    DecodeRows<4>(header, data, pixels, [](const uint8_t* p) { return ValueAt<4>(p); });
                 }
             }
-            // 8-bit true colour carries no colour: the pixels stay opaque black.
+            if constexpr (kBytes == 1) {
+                // 8-bit true colour carries no colour: the pixels are opaque black.
+                std::fill(pixels, pixels + size_t(header->width) * header->height, CColor());
+            }
             break;
     }
 }
@@ -248,10 +298,15 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     // than wraps.
     const uint64_t maxBytes = SIZE_MAX;
     if (count > maxBytes / sizeof(CColor) || dataBytes > maxBytes) Fail("Not enough memory", handle);
-    CColor* pixels = new (std::nothrow) CColor[size_t(count)];
+    // Storage for the pixels, released with delete[] like any CColor array,
+    // but not filled here: every decode path below writes every pixel, and
+    // filling first would fault each page in before PrepareBuffer.
+    CColor* pixels = static_cast<CColor*>(::operator new[](size_t(count) * sizeof(CColor), std::nothrow));
     if (!pixels) Fail("Not enough memory", handle);
     uint8_t* data = new (std::nothrow) uint8_t[size_t(dataBytes)];
     if (!data) Fail("Not enough memory", handle);
+    PrepareBuffer(pixels, size_t(count) * sizeof(CColor));
+    PrepareBuffer(data, size_t(dataBytes));
 
     if (!rle) {
         if (dataBytes != 0) g_file.Read(handle, data, size_t(dataBytes));

@@ -162,4 +162,48 @@ TEST_F(Frames, CallsPerFrameUntilTheQuitIsTaken) {
     }
 }
 
+// The processor-specific loop (where the processor has one) and the portable
+// one write the same frame as the table says, for built tables and for tables
+// that break the patterns the fast loop looks for: scattered entries, rows in
+// any order, entries at the last texel, columns either side of the wrap.
+TEST_F(Frames, FastAndPortableLoopsWriteTheSameFrame) {
+    struct Case {
+        const char* name;
+        int32_t H, W;
+        int table;  // 0 built, 1 built with one entry in 16 scattered, 2 random, 3 last texel
+    };
+    const Case cases[] = {{"built 64", 64, 128, 0},     {"built 40 x 81", 40, 81, 0},
+                          {"built 33 x 66", 33, 66, 0}, {"built 24 x 3", 24, 3, 0},
+                          {"scattered", 64, 128, 1},    {"scattered 37 x 200", 37, 200, 1},
+                          {"random", 48, 96, 2},        {"last texel", 32, 64, 3}};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (const Case& c : cases) {
+        Start(c.H, c.W);
+        const int32_t count = c.H * c.H;
+        for (int32_t n = 0; n < count; ++n) {
+            TexCoord& t = g_projection[n];
+            if (c.table == 3) t = TexCoord{uint16_t(c.W - 1), uint16_t(c.H - 1)};
+            if (c.table == 2 || (c.table == 1 && next(16) == 0)) {
+                t = TexCoord{uint16_t(next(uint32_t(c.W))), uint16_t(next(uint32_t(c.H)))};
+            }
+        }
+        for (int offset = 0; offset < c.W; ++offset) {
+            g_drawPath = DrawPath::kPortable;
+            Fill(kSentinel);
+            DrawGlobe(texels.data(), offset);
+            const std::vector<uint32_t> portable = Buffer();
+            g_drawPath = DrawPath::kBest;
+            Fill(kSentinel);
+            DrawGlobe(texels.data(), offset);
+            ASSERT_EQ(Buffer(), portable) << c.name << ", offset " << offset;
+            ASSERT_EQ(portable, Expected(offset)) << c.name << ", offset " << offset;
+        }
+        TearDown();
+    }
+}
+
 }  // namespace

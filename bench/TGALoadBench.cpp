@@ -1,0 +1,216 @@
+// Loading a 4096 x 2048 TGA file, from its path to 32-bit pixels, beside
+// stb_image (stbi_load, four channels) and SDL2_image (IMG_Load, then
+// SDL_ConvertSurfaceFormat to ARGB8888), on the same four files:
+//   truecolor24  24-bit, uncompressed
+//   rle32        32-bit, run-length (our own writer)
+//   mapped8rle   8-bit colour-mapped, run-length, 256 colours
+//   grey8        8-bit grey, uncompressed
+// The files are made once, before any timing, from the shipped map scaled up
+// four times (bilinear), so runs and noise are those of a real map.
+#include <benchmark/benchmark.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <SDL.h>
+#include <SDL_image.h>
+#include <stb/stb_image.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files/CTGA.h"
+
+namespace {
+
+constexpr int kWidth = 4096;
+constexpr int kHeight = 2048;
+
+enum Kind { kTrueColor24, kRle32, kMapped8Rle, kGrey8, kKinds };
+const char* const kNames[kKinds] = {"truecolor24", "rle32", "mapped8rle", "grey8"};
+
+std::string PathOf(int kind) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/earth-load-" + kNames[kind] + ".tga";
+}
+
+// The shipped map, scaled to kWidth x kHeight, top row first.
+std::vector<CColor> MakeMap() {
+    int32_t w = 0, h = 0;
+    CColor* map = g_tga.Load(EARTH_ASSETS "/earth.tga", &w, &h);
+    std::vector<CColor> out(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        const double fy = (y + 0.5) * h / kHeight - 0.5;
+        const int y0 = fy < 0 ? 0 : int(fy);
+        const int y1 = y0 + 1 < h ? y0 + 1 : h - 1;
+        const double ty = fy < 0 ? 0 : fy - y0;
+        for (int x = 0; x < kWidth; ++x) {
+            const double fx = (x + 0.5) * w / kWidth - 0.5;
+            const int x0 = fx < 0 ? 0 : int(fx);
+            const int x1 = x0 + 1 < w ? x0 + 1 : w - 1;
+            const double tx = fx < 0 ? 0 : fx - x0;
+            auto mix = [&](uint8_t CColor::*c) {
+                const double top = map[y0 * w + x0].*c * (1 - tx) + map[y0 * w + x1].*c * tx;
+                const double bottom = map[y1 * w + x0].*c * (1 - tx) + map[y1 * w + x1].*c * tx;
+                return uint8_t(top * (1 - ty) + bottom * ty + 0.5);
+            };
+            out[size_t(y) * kWidth + x] = CColor(mix(&CColor::r), mix(&CColor::g), mix(&CColor::b), 255);
+        }
+    }
+    delete[] map;
+    return out;
+}
+
+void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits, uint8_t depth) {
+    const uint8_t header[18] = {0,         mapType,
+                                type,      0,
+                                0,         uint8_t(mapLength),
+                                uint8_t(mapLength >> 8), entryBits,
+                                0,         0,
+                                0,         0,
+                                uint8_t(kWidth), uint8_t(kWidth >> 8),
+                                uint8_t(kHeight), uint8_t(kHeight >> 8),
+                                depth,     0};
+    fwrite(header, 1, 18, fp);
+}
+
+// Run-length packets of one row of 8-bit indices.
+void WriteRleRow(FILE* fp, const uint8_t* row) {
+    int x = 0;
+    while (x < kWidth) {
+        int run = 1;
+        while (x + run < kWidth && run < 128 && row[x + run] == row[x]) ++run;
+        if (run >= 2) {
+            fputc(0x80 | (run - 1), fp);
+            fputc(row[x], fp);
+            x += run;
+            continue;
+        }
+        int raw = 1;
+        while (x + raw < kWidth && raw < 128 && !(x + raw + 1 < kWidth && row[x + raw] == row[x + raw + 1])) ++raw;
+        fputc(raw - 1, fp);
+        fwrite(row + x, 1, size_t(raw), fp);
+        x += raw;
+    }
+}
+
+void MakeFiles() {
+    const std::vector<CColor> map = MakeMap();
+    g_tga.Save(PathOf(kRle32).c_str(), kWidth, kHeight, map.data(), true);
+
+    FILE* fp = fopen(PathOf(kTrueColor24).c_str(), "wb");
+    WriteHeader(fp, 0, 2, 0, 0, 24);
+    std::vector<uint8_t> row(size_t(kWidth) * 3);
+    for (int y = kHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const CColor c = map[size_t(y) * kWidth + x];
+            row[3 * x] = c.b, row[3 * x + 1] = c.g, row[3 * x + 2] = c.r;
+        }
+        fwrite(row.data(), 1, row.size(), fp);
+    }
+    fclose(fp);
+
+    // Grey: the luminance, bottom row first.
+    fp = fopen(PathOf(kGrey8).c_str(), "wb");
+    WriteHeader(fp, 0, 3, 0, 0, 8);
+    for (int y = kHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const CColor c = map[size_t(y) * kWidth + x];
+            row[x] = uint8_t((299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000);
+        }
+        fwrite(row.data(), 1, kWidth, fp);
+    }
+    fclose(fp);
+
+    // 256 colours: 8 levels of red and green, 4 of blue, 24-bit map entries.
+    fp = fopen(PathOf(kMapped8Rle).c_str(), "wb");
+    WriteHeader(fp, 1, 9, 256, 24, 8);
+    for (int n = 0; n < 256; ++n) {
+        const uint8_t entry[3] = {uint8_t((n & 3) * 85), uint8_t(((n >> 2) & 7) * 255 / 7),
+                                  uint8_t((n >> 5) * 255 / 7)};
+        fwrite(entry, 1, 3, fp);
+    }
+    for (int y = kHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const CColor c = map[size_t(y) * kWidth + x];
+            row[x] = uint8_t(((c.r * 7 + 127) / 255) << 5 | ((c.g * 7 + 127) / 255) << 2 | (c.b * 3 + 127) / 255);
+        }
+        WriteRleRow(fp, row.data());
+    }
+    fclose(fp);
+}
+
+const std::string& FileOf(int kind) {
+    static const bool made = (MakeFiles(), true);
+    (void)made;
+    static const std::string paths[kKinds] = {PathOf(0), PathOf(1), PathOf(2), PathOf(3)};
+    return paths[kind];
+}
+
+void Finish(benchmark::State& state, int kind) {
+    state.SetLabel(kNames[kind]);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+
+void BM_Load(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const std::string& path = FileOf(kind);
+    for (auto _ : state) {
+        int32_t w = 0, h = 0;
+        CColor* pixels = g_tga.Load(path.c_str(), &w, &h);
+        benchmark::DoNotOptimize(pixels);
+        delete[] pixels;
+    }
+    Finish(state, kind);
+}
+
+void BM_StbLoad(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const std::string& path = FileOf(kind);
+    for (auto _ : state) {
+        int w = 0, h = 0, n = 0;
+        unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &n, 4);
+        if (!pixels || w != kWidth || h != kHeight) {
+            state.SkipWithError("stbi_load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(pixels);
+        stbi_image_free(pixels);
+    }
+    Finish(state, kind);
+}
+
+void BM_SdlImageLoad(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const std::string& path = FileOf(kind);
+    for (auto _ : state) {
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        SDL_Surface* pixels = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        if (!pixels || pixels->w != kWidth || pixels->h != kHeight) {
+            state.SkipWithError("IMG_Load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(pixels->pixels);
+        SDL_FreeSurface(pixels);
+        SDL_FreeSurface(loaded);
+    }
+    Finish(state, kind);
+}
+
+}  // namespace
+
+// Each file's three loaders one after the other, so that each figure sits
+// beside its rivals.
+int main(int argc, char** argv) {
+    for (int kind = 0; kind < kKinds; ++kind) {
+        benchmark::RegisterBenchmark("BM_Load", BM_Load)->Arg(kind)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_StbLoad", BM_StbLoad)->Arg(kind)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SdlImageLoad", BM_SdlImageLoad)->Arg(kind)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
