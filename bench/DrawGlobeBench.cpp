@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,43 @@ void DrawFrames(benchmark::State& state, DrawPath path) {
 }
 
 void BM_DrawGlobe(benchmark::State& state) { DrawFrames(state, DrawPath::kBest); }
+
+// In the program the renderer's upload and present run between two frames
+// and pass their own megabytes through the cache. These variants write a
+// buffer larger than the cache (untimed) before each frame or copy, so both
+// start from memory rather than from the cache.
+void Evict() {
+    static std::vector<uint8_t> scratch(size_t(64) << 20);
+    for (size_t n = 0; n < scratch.size(); n += 64) scratch[n] = uint8_t(scratch[n] + 1);
+    benchmark::DoNotOptimize(scratch.data());
+    benchmark::ClobberMemory();
+}
+
+void BM_DrawGlobeCold(benchmark::State& state) {
+    Scene scene(int32_t(state.range(0)));
+    int offset = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Evict();
+        state.ResumeTiming();
+        DrawGlobe(scene.texels.data(), offset);
+        benchmark::DoNotOptimize(scene.buffer.data());
+        benchmark::ClobberMemory();
+        offset = offset == 0 ? g_texWidth - 1 : offset - 1;
+    }
+}
+
+void BM_MemcpyCold(benchmark::State& state) {
+    Scene scene(int32_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Evict();
+        state.ResumeTiming();
+        memcpy(scene.buffer.data(), scene.source.data(), scene.buffer.size() * sizeof(CColor));
+        benchmark::DoNotOptimize(scene.buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
 void BM_DrawGlobePortable(benchmark::State& state) { DrawFrames(state, DrawPath::kPortable); }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -74,6 +112,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_DrawGlobe", BM_DrawGlobe)->Arg(H)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_DrawGlobePortable", BM_DrawGlobePortable)->Arg(H)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->Arg(H)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_DrawGlobeCold", BM_DrawGlobeCold)->Arg(H)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_MemcpyCold", BM_MemcpyCold)->Arg(H)->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
