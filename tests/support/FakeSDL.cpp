@@ -1,5 +1,6 @@
 #include "support/FakeSDL.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -82,7 +83,8 @@ std::string Ptr(const void* p) {
     if (p == Renderer()) return "renderer";
     if (p == Texture()) return "texture";
     char text[32];
-    snprintf(text, sizeof text, "%p", p);
+    // Not %p, whose form differs between C runtimes.
+    snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
     return text;
 }
 
