@@ -93,10 +93,6 @@ inline CColor Texel(const CColor* texels, size_t W, TexCoord t, uint32_t offset)
     return texels[size_t(t.v) * W + k];
 }
 
-}  // namespace
-
-namespace {
-
 void DrawPortable(const CColor* texels, uint32_t shift) {
     const int32_t H = g_texHeight;
     const size_t W = size_t(g_texWidth);
