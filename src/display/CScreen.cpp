@@ -86,8 +86,6 @@ void CScreen::Fail(const char* operation, const char* message) {
 // Drawing primitives
 // ---------------------------------------------------------------------------
 
-// (DrawRect, FillRect, DrawLine, DrawCircle, FillCircle)
-
 // Every operation clips to width x height and writes nothing without a
 // buffer. Coordinates are widened to 64 bits first, so that sums such as
 // cx + radius or x1 - x0 cannot overflow for any int arguments.

@@ -25,8 +25,8 @@ public:
     // The current position; fails when it does not fit 32 bits signed.
     int32_t Tell(FileHandle* handle);
     // Bytes from the current position to the end of the file, or -1 when the
-    // stream cannot tell (a pipe, say); 0 past the end. Never fails; the
-    // position is kept.
+    // stream cannot tell (a pipe, say); 0 past the end. The position is
+    // kept; fails ("Error while seeking file") only if it cannot be restored.
     int64_t Remaining(FileHandle* handle);
     // Reads exactly `length` bytes; a short read fails.
     void Read(FileHandle* handle, void* buffer, size_t length);

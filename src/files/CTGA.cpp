@@ -1,9 +1,14 @@
 #include "files/CTGA.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 CTGA g_tga;
 uint8_t g_runPixel[4];
@@ -11,12 +16,6 @@ uint8_t g_runPixel[4];
 // ---------------------------------------------------------------------------
 // Reading
 // ---------------------------------------------------------------------------
-
-#include <new>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
