@@ -49,7 +49,8 @@ void BuildProjection() {
         if (even && i > H / 2) {
             const TexCoord* mirror = g_projection + size_t(H - i) * size_t(H);
             // Row H - i is not row 0, so its disc entries have v != 0.
-            for (int32_t j = 0; j < H; ++j) row[j] = mirror[j].v != 0 ? TexCoord{mirror[j].u, uint16_t(i)} : mirror[j];
+            for (int32_t j = 0; j < H; ++j)
+                row[j] = mirror[j].v != 0 ? TexCoord{mirror[j].u, uint16_t(i)} : mirror[j];
             continue;
         }
         const double y = (double(i) - double(half)) / double(half);
@@ -81,136 +82,292 @@ void BuildProjection() {
             if (H - j != j) store(H - j, -x, -arcsine);
         }
     }
+    PlanFrames();
 }
 
 namespace {
 
-// The texel one entry shows: column u + offset, wrapped once (both are below
-// W, so one subtraction suffices), on row v. W x H stays below 2^32.
+// The texel one entry shows: column u + offset, wrapped once (u is at most W
+// and offset below W, so one subtraction suffices), on row v. W x H stays
+// below 2^32.
 inline CColor Texel(const CColor* texels, size_t W, TexCoord t, uint32_t offset) {
     size_t k = size_t(t.u) + offset;
     if (k >= W) k -= W;
     return texels[size_t(t.v) * W + k];
 }
 
-void DrawPortable(const CColor* texels, uint32_t shift) {
+// A frame straight from the table, for a table without a plan.
+void DrawTable(const CColor* texels, uint32_t shift) {
     const int32_t H = g_texHeight;
     const size_t W = size_t(g_texWidth);
     const TexCoord* entry = g_projection;
     CColor* row = g_screen.pixels;
     for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
-        // Four pixels a step: the loop's own bookkeeping costs as much as a
-        // pixel's arithmetic.
-        int32_t j = 0;
-        for (; j + 4 <= H; j += 4) {
-            row[j] = Texel(texels, W, entry[j], shift);
-            row[j + 1] = Texel(texels, W, entry[j + 1], shift);
-            row[j + 2] = Texel(texels, W, entry[j + 2], shift);
-            row[j + 3] = Texel(texels, W, entry[j + 3], shift);
+        for (int32_t j = 0; j < H; ++j) row[j] = Texel(texels, W, entry[j], shift);
+    }
+}
+
+// The plan: each row of the table as segments. Through it a frame reads
+// about a quarter of the table's bytes, and the background none at all.
+enum class Kind : uint8_t {
+    kRun,    // every pixel has `entry`
+    kNear,   // blocks whose columns lie within 16 of the block's first
+    kFar,    // blocks whose columns lie within 256
+    kTable,  // the entries themselves, read from the table
+};
+
+struct Segment {
+    Kind kind;
+    uint16_t v;      // blocks: the map row of all their entries
+    TexCoord entry;  // kRun only
+    int32_t count;   // pixels; a multiple of eight for blocks
+};
+
+// Eight entries: columns u + d[k] of their segment's map row.
+struct Block {
+    uint16_t u;
+    uint8_t d[8];
+};
+
+struct Plan {
+    const TexCoord* table = nullptr;  // what it was made from
+    int32_t H = 0;
+    int32_t W = 0;
+    Segment* segments = nullptr;  // row after row, each row's add up to H
+    Block* blocks = nullptr;      // in the order their segments use them
+
+    ~Plan() { Release(); }
+    void Release() {
+        free(segments);
+        free(blocks);
+        segments = nullptr;
+        blocks = nullptr;
+        table = nullptr;
+        H = W = 0;
+    }
+};
+
+Plan g_plan;
+
+// Cuts rows into segments: runs of at least eight equal entries, then blocks
+// of eight on one map row, and what is left as table entries. Without
+// arrays it only counts, so that they can be allocated at their size.
+struct Planner {
+    Segment* segments = nullptr;
+    Block* blocks = nullptr;
+    size_t segmentCount = 0;
+    size_t blockCount = 0;
+    Kind lastKind = Kind::kRun;
+    uint16_t lastV = 0;
+
+    // Neighbours of one kind (and map row) share a segment, but runs never
+    // do: each is as long as it can be, so its neighbour differs.
+    void Add(Kind kind, uint16_t v, int32_t count, TexCoord entry, bool rowStart) {
+        if (!rowStart && kind == lastKind && v == lastV && kind != Kind::kRun) {
+            if (segments) segments[segmentCount - 1].count += count;
+            return;
         }
-        for (; j < H; ++j) row[j] = Texel(texels, W, entry[j], shift);
+        if (segments) segments[segmentCount] = Segment{kind, v, entry, count};
+        ++segmentCount;
+        lastKind = kind;
+        lastV = v;
+    }
+
+    void Row(const TexCoord* e, int32_t H) {
+        auto same = [](TexCoord a, TexCoord b) { return a.u == b.u && a.v == b.v; };
+        int32_t j = 0;
+        while (j < H) {
+            int32_t run = 1;
+            while (j + run < H && same(e[j + run], e[j])) ++run;
+            if (run >= 8) {
+                Add(Kind::kRun, 0, run, e[j], j == 0);
+                j += run;
+                continue;
+            }
+            if (j + 8 <= H) {
+                uint16_t low = e[j].u;
+                uint16_t high = e[j].u;
+                bool oneRow = true;
+                for (int32_t k = 1; k < 8; ++k) {
+                    low = e[j + k].u < low ? e[j + k].u : low;
+                    high = e[j + k].u > high ? e[j + k].u : high;
+                    oneRow = oneRow && e[j + k].v == e[j].v;
+                }
+                if (oneRow && high - low <= 255) {
+                    if (blocks) {
+                        Block& b = blocks[blockCount];
+                        b.u = low;
+                        for (int32_t k = 0; k < 8; ++k) b.d[k] = uint8_t(e[j + k].u - low);
+                    }
+                    ++blockCount;
+                    Add(high - low <= 15 ? Kind::kNear : Kind::kFar, e[j].v, 8, TexCoord{0, 0}, j == 0);
+                    j += 8;
+                    continue;
+                }
+            }
+            Add(Kind::kTable, 0, 1, TexCoord{0, 0}, j == 0);
+            ++j;
+        }
+    }
+};
+
+bool Planned() {
+    return g_plan.table && g_plan.table == g_projection && g_plan.H == g_texHeight && g_plan.W == g_texWidth;
+}
+
+// Pixels of a block one by one, as the table path computes them.
+inline void BlockByLanes(const CColor* texels, size_t W, const Block& b, uint16_t v, uint32_t shift,
+                         CColor* out) {
+    for (int k = 0; k < 8; ++k) out[k] = Texel(texels, W, TexCoord{uint16_t(b.u + b.d[k]), v}, shift);
+}
+
+void DrawPlanPortable(const CColor* texels, uint32_t shift) {
+    const int32_t H = g_plan.H;
+    const size_t W = size_t(g_plan.W);
+    const Segment* s = g_plan.segments;
+    const Block* b = g_plan.blocks;
+    const TexCoord* entries = g_projection;
+    CColor* row = g_screen.pixels;
+    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entries += H) {
+        for (int32_t j = 0; j < H; j += s->count, ++s) {
+            CColor* out = row + j;
+            switch (s->kind) {
+                case Kind::kRun: {
+                    const CColor c = Texel(texels, W, s->entry, shift);
+                    for (int32_t n = 0; n < s->count; ++n) out[n] = c;
+                    break;
+                }
+                case Kind::kNear:
+                case Kind::kFar:
+                    for (int32_t n = 0; n < s->count; n += 8, ++b)
+                        BlockByLanes(texels, W, *b, s->v, shift, out + n);
+                    break;
+                case Kind::kTable:
+                    for (int32_t n = 0; n < s->count; ++n) out[n] = Texel(texels, W, entries[j + n], shift);
+                    break;
+            }
+        }
     }
 }
 
 #if EARTH_GLOBE_AVX2
 #define EARTH_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// Each lane minus `first` as words, v high: below 16 exactly when the lane
-// has the first one's v and a u at most 15 past it.
-EARTH_AVX2 __m256i Delta(__m256i t, TexCoord first) {
-    return _mm256_sub_epi32(t, _mm256_set1_epi32(int32_t(uint32_t(first.v) << 16 | first.u)));
+EARTH_AVX2 __m256i Offsets(const Block& b) {
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b.d)));
 }
 
-// Lane k is texel d[k] (0..15) of sixteen in `low` and `high`. The
-// permutation takes the low three bits of each lane; 8 to 15 come from high.
-EARTH_AVX2 __m256i Pick(__m256i low, __m256i high, __m256i d) {
-    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, d), _mm256_permutevar8x32_epi32(high, d),
+// Eight texels of map row `line` for a block, each column wrapped on its
+// own (columns and W are below 2^16, so every lane's sum fits).
+EARTH_AVX2 __m256i Gather(const Block& b, __m256i d, const CColor* line, uint32_t shift, int32_t W) {
+    const __m256i k = _mm256_add_epi32(d, _mm256_set1_epi32(int32_t(b.u + shift)));
+    const __m256i wrapped = _mm256_cmpgt_epi32(k, _mm256_set1_epi32(W - 1));
+    const __m256i column = _mm256_sub_epi32(k, _mm256_and_si256(wrapped, _mm256_set1_epi32(W)));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(line), column, 4);
+}
+
+// The same for a near block. Where its first column, wrapped, has sixteen
+// columns of the row from it (so no lane wraps apart from the first), two
+// loads, a permutation of each and a blend: the permutation takes the low
+// three bits, and 8 to 15 come from the second load.
+EARTH_AVX2 __m256i Near(const Block& b, const CColor* line, uint32_t shift, int32_t W) {
+    const __m256i d = Offsets(b);
+    size_t k = size_t(b.u) + shift;
+    k = k >= size_t(W) ? k - size_t(W) : k;
+    if (k + 16 > size_t(W)) return Gather(b, d, line, shift, W);
+    const __m256i* source = reinterpret_cast<const __m256i*>(line + k);
+    // The next window row mostly reads the map row below, at much the same
+    // columns: asking for them now saves starting each row on a cache miss.
+    // (A hint only: an address past the map is never read.)
+    _mm_prefetch(reinterpret_cast<const char*>(uintptr_t(source) + size_t(W) * sizeof(CColor)), _MM_HINT_T0);
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(source), d),
+                              _mm256_permutevar8x32_epi32(_mm256_loadu_si256(source + 1), d),
                               _mm256_cmpgt_epi32(d, _mm256_set1_epi32(7)));
 }
 
-struct Avx2Frame {
-    const CColor* texels;
-    size_t shift;
-    size_t W;
-    size_t total;
-
-    // The first of sixteen texels on the texture row of `first`, from column
-    // u + shift wrapped, when none of those columns wraps; else null.
-    EARTH_AVX2 const __m256i* Span(TexCoord first) const {
-        size_t k0 = size_t(first.u) + shift;
-        const bool clear = k0 >= W || k0 + 15 < W;
-        if (k0 >= W) k0 -= W;
-        const size_t start = size_t(first.v) * W + k0;
-        return clear && start + 16 <= total ? reinterpret_cast<const __m256i*>(texels + start) : nullptr;
-    }
-
-    EARTH_AVX2 void Eight(const TexCoord* entry, __m256i* out) const {
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry));
-        const __m256i d = Delta(t, entry[0]);
-        if (_mm256_testz_si256(d, _mm256_set1_epi32(~15))) {
-            if (const __m256i* source = Span(entry[0])) {
-                _mm256_storeu_si256(out, Pick(_mm256_loadu_si256(source), _mm256_loadu_si256(source + 1), d));
-                return;
-            }
-        }
-        const __m256i width = _mm256_set1_epi32(int32_t(W));
-        const __m256i k = _mm256_add_epi32(_mm256_and_si256(t, _mm256_set1_epi32(0xFFFF)),
-                                           _mm256_set1_epi32(int32_t(shift)));
-        const __m256i wrapped = _mm256_cmpgt_epi32(k, _mm256_set1_epi32(int32_t(W) - 1));
-        const __m256i column = _mm256_sub_epi32(k, _mm256_and_si256(wrapped, width));
-        const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(t, 16), width), column);
-        _mm256_storeu_si256(out, _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), index, 4));
-    }
-};
-
-// Sixteen or eight pixels a step. Where the entries lie on one texture row
-// within sixteen columns of the first, clear of the wrap (half the disc and
-// all the background for sixteen pixels, nine tenths of the disc for eight),
-// two loads of eight texels and lane permutations give them; elsewhere a
-// gather does. Either way each pixel is the texel its entry names. The
-// caller makes sure that W x H fits 31 bits, the gather's index.
-__attribute__((target("avx2"))) void DrawAvx2(const CColor* texels, uint32_t shift) {
-    const int32_t H = g_texHeight;
-    const Avx2Frame frame{texels, shift, size_t(g_texWidth), size_t(g_texWidth) * size_t(H)};
-    const __m256i above15 = _mm256_set1_epi32(~15);
-    const TexCoord* entry = g_projection;
+__attribute__((target("avx2"))) void DrawPlanAvx2(const CColor* texels, uint32_t shift) {
+    const int32_t H = g_plan.H;
+    const int32_t W = g_plan.W;
+    const Segment* s = g_plan.segments;
+    const Block* b = g_plan.blocks;
+    const TexCoord* entries = g_projection;
     CColor* row = g_screen.pixels;
-    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
-        int32_t j = 0;
-        while (j + 16 <= H) {
-            __m256i* out = reinterpret_cast<__m256i*>(row + j);
-            const __m256i d0 = Delta(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry + j)), entry[j]);
-            const __m256i d1 = Delta(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry + j + 8)), entry[j]);
-            if (_mm256_testz_si256(_mm256_or_si256(d0, d1), above15)) {
-                if (const __m256i* source = frame.Span(entry[j])) {
-                    const __m256i low = _mm256_loadu_si256(source);
-                    const __m256i high = _mm256_loadu_si256(source + 1);
-                    _mm256_storeu_si256(out, Pick(low, high, d0));
-                    _mm256_storeu_si256(out + 1, Pick(low, high, d1));
-                    j += 16;
-                    continue;
+    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entries += H) {
+        for (int32_t j = 0; j < H; j += s->count, ++s) {
+            CColor* out = row + j;
+            const int32_t count = s->count;
+            const CColor* line = texels + size_t(s->v) * size_t(W);
+            switch (s->kind) {
+                case Kind::kRun: {
+                    const CColor c = Texel(texels, size_t(W), s->entry, shift);
+                    const __m256i all = _mm256_set1_epi32(int32_t(c.Value()));
+                    int32_t n = 0;
+                    for (; n + 8 <= count; n += 8)
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), all);
+                    for (; n < count; ++n) out[n] = c;
+                    break;
                 }
+                case Kind::kNear:
+                    for (int32_t n = 0; n < count; n += 8, ++b) {
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), Near(*b, line, shift, W));
+                    }
+                    break;
+                case Kind::kFar:
+                    for (int32_t n = 0; n < count; n += 8, ++b) {
+                        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n),
+                                            Gather(*b, Offsets(*b), line, shift, W));
+                    }
+                    break;
+                case Kind::kTable:
+                    for (int32_t n = 0; n < count; ++n)
+                        out[n] = Texel(texels, size_t(W), entries[j + n], shift);
+                    break;
             }
-            frame.Eight(entry + j, out);
-            j += 8;
         }
-        for (; j + 8 <= H; j += 8) frame.Eight(entry + j, reinterpret_cast<__m256i*>(row + j));
-        for (; j < H; ++j) row[j] = Texel(texels, frame.W, entry[j], shift);
     }
 }
 #endif
 
 }  // namespace
 
+void PlanFrames() {
+    g_plan.Release();
+    const int32_t H = g_texHeight;
+    if (!g_projection || H <= 0 || g_texWidth <= 0) return;
+    Planner counter;
+    for (int32_t i = 0; i < H; ++i) counter.Row(g_projection + size_t(i) * size_t(H), H);
+    // Without a plan DrawGlobe reads the table, so a plan that cannot be
+    // had is no failure.
+    if (counter.segmentCount > SIZE_MAX / sizeof(Segment) || counter.blockCount >= SIZE_MAX / sizeof(Block))
+        return;
+    Planner filler;
+    filler.segments = static_cast<Segment*>(malloc(counter.segmentCount * sizeof(Segment)));
+    filler.blocks = static_cast<Block*>(malloc((counter.blockCount + 1) * sizeof(Block)));  // never malloc(0)
+    if (!filler.segments || !filler.blocks) {
+        free(filler.segments);
+        free(filler.blocks);
+        return;
+    }
+    for (int32_t i = 0; i < H; ++i) filler.Row(g_projection + size_t(i) * size_t(H), H);
+    g_plan.table = g_projection;
+    g_plan.H = H;
+    g_plan.W = g_texWidth;
+    g_plan.segments = filler.segments;
+    g_plan.blocks = filler.blocks;
+}
+
 void DrawGlobe(const CColor* texels, int offset) {
+    if (!Planned()) {
+        DrawTable(texels, uint32_t(offset));
+        return;
+    }
 #if EARTH_GLOBE_AVX2
-    if (g_drawPath == DrawPath::kBest && uint64_t(g_texWidth) * uint64_t(g_texHeight) <= uint64_t(INT32_MAX) &&
-        __builtin_cpu_supports("avx2")) {
-        DrawAvx2(texels, uint32_t(offset));
+    if (g_drawPath == DrawPath::kBest && __builtin_cpu_supports("avx2")) {
+        DrawPlanAvx2(texels, uint32_t(offset));
         return;
     }
 #endif
-    DrawPortable(texels, uint32_t(offset));
+    DrawPlanPortable(texels, uint32_t(offset));
 }
 
 void RunFrames(const CColor* texels) {

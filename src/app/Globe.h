@@ -23,9 +23,15 @@ extern DrawPath g_drawPath;
 
 // Allocates and fills g_projection for the current map size: across each
 // row of the disc the columns follow a sphere, half the map spanning it.
+// Then plans the frames (PlanFrames).
 void BuildProjection();
+// Derives from g_projection the plan DrawGlobe follows; BuildProjection
+// calls it. A table changed in place needs another call; a plan made for
+// another table or size is ignored, and DrawGlobe reads the table.
+void PlanFrames();
 // Writes every pixel of g_screen.pixels: the texel at column (u + offset)
-// mod W and row v of `texels` (W x H) for each table entry; 0 <= offset < W.
+// mod W and row v of `texels` (W x H) for each table entry, whose u is at
+// most W and v below H; 0 <= offset < W.
 void DrawGlobe(const CColor* texels, int offset);
 // Frames until a quit request: draw, step the offset down (wrapping to
 // W - 1), present, take one event, wait 16 ms. The first frame uses offset 0.

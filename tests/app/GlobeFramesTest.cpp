@@ -48,7 +48,8 @@ protected:
     }
 
     static void Fill(uint32_t value) {
-        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n) g_screen.pixels[n] = CColor::FromValue(value);
+        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
+            g_screen.pixels[n] = CColor::FromValue(value);
     }
 
     // The frame for `offset`, straight from the table.
@@ -64,7 +65,8 @@ protected:
 
     static std::vector<uint32_t> Buffer() {
         std::vector<uint32_t> frame;
-        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n) frame.push_back(g_screen.pixels[n].Value());
+        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
+            frame.push_back(g_screen.pixels[n].Value());
         return frame;
     }
 };
@@ -73,12 +75,14 @@ TEST_F(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
     struct Case {
         int32_t H, W;
     };
-    for (const Case c : {Case{8, 16}, Case{26, 52}, Case{7, 21}, Case{9, 9}, Case{8, 1}, Case{1, 2}, Case{40, 81}}) {
+    for (const Case c :
+         {Case{8, 16}, Case{26, 52}, Case{7, 21}, Case{9, 9}, Case{8, 1}, Case{1, 2}, Case{40, 81}}) {
         Start(c.H, c.W);
         for (int offset = 0; offset < c.W; ++offset) {
             Fill(kSentinel);
             DrawGlobe(texels.data(), offset);
-            ASSERT_EQ(Buffer(), Expected(offset)) << "H = " << c.H << ", W = " << c.W << ", offset " << offset;
+            ASSERT_EQ(Buffer(), Expected(offset))
+                << "H = " << c.H << ", W = " << c.W << ", offset " << offset;
         }
         // Outside the disc every pixel shows the top row at the offset.
         DrawGlobe(texels.data(), c.W - 1);
@@ -103,7 +107,8 @@ TEST_F(Frames, OneColumnPerFrameAndAFullTurnInWFrames) {
         ASSERT_EQ(uploads.size(), size_t(W) + 1) << "W = " << W;
         for (size_t f = 0; f < uploads.size(); ++f) {
             const int offset = int((W - int(f) % W) % W);
-            EXPECT_EQ(uploads[f].pixels, Expected(offset)) << "W = " << W << ", frame " << f << ", offset " << offset;
+            EXPECT_EQ(uploads[f].pixels, Expected(offset))
+                << "W = " << W << ", frame " << f << ", offset " << offset;
         }
         EXPECT_EQ(uploads[0].pixels[0], texels[0].Value()) << "W = " << W;  // background: the top-left texel
         EXPECT_EQ(uploads[1].pixels[0], texels[size_t(W - 1)].Value()) << "W = " << W;
@@ -131,7 +136,8 @@ TEST_F(Frames, CallsPerFrameUntilTheQuitIsTaken) {
         const char* name;
         std::vector<int> events;  // 0 mouse motion, 1 key
     };
-    const Case cases[] = {{"quit first", {}}, {"one motion", {0}}, {"one key", {1}}, {"motion, key, motion", {0, 1, 0}}};
+    const Case cases[] = {
+        {"quit first", {}}, {"one motion", {0}}, {"one key", {1}}, {"motion, key, motion", {0, 1, 0}}};
     for (const Case& c : cases) {
         Start(8, 16);
         for (int e : c.events) {
@@ -153,7 +159,8 @@ TEST_F(Frames, CallsPerFrameUntilTheQuitIsTaken) {
             "SDL_Delay(16)",
         };
         std::vector<std::string> expected;
-        for (size_t n = 0; n <= c.events.size(); ++n) expected.insert(expected.end(), frame.begin(), frame.end());
+        for (size_t n = 0; n <= c.events.size(); ++n)
+            expected.insert(expected.end(), frame.begin(), frame.end());
         EXPECT_EQ(FrameCalls(), expected) << c.name;
         EXPECT_TRUE(g_input.IsQuit()) << c.name;
         ASSERT_EQ(fakesdl::Uploads().size(), c.events.size() + 1) << c.name;
@@ -162,20 +169,32 @@ TEST_F(Frames, CallsPerFrameUntilTheQuitIsTaken) {
     }
 }
 
-// The processor-specific loop (where the processor has one) and the portable
-// one write the same frame as the table says, for built tables and for tables
-// that break the patterns the fast loop looks for: scattered entries, rows in
-// any order, entries at the last texel, columns either side of the wrap.
-TEST_F(Frames, FastAndPortableLoopsWriteTheSameFrame) {
+// DrawGlobe follows a plan made from the table once: the processor-specific
+// loop over it (where the processor has one), the portable loop over it, and
+// the loop over the table itself (for a table without a plan) write the frame
+// the table says. Built tables, and tables that break the patterns the plan
+// looks for: scattered entries, rows in any order, one entry everywhere,
+// rows of columns spread wide (u up to W itself), spreads at the limits of
+// the plan's blocks, the wrap anywhere.
+TEST_F(Frames, EveryLoopWritesTheFrameTheTableSays) {
     struct Case {
         const char* name;
         int32_t H, W;
-        int table;  // 0 built, 1 built with one entry in 16 scattered, 2 random, 3 last texel
+        // 0 built, 1 built with one entry in 16 scattered, 2 random, 3 last
+        // texel, 4 rows of columns, 5 spreads at the limits
+        int table;
     };
-    const Case cases[] = {{"built 64", 64, 128, 0},     {"built 40 x 81", 40, 81, 0},
-                          {"built 33 x 66", 33, 66, 0}, {"built 24 x 3", 24, 3, 0},
-                          {"scattered", 64, 128, 1},    {"scattered 37 x 200", 37, 200, 1},
-                          {"random", 48, 96, 2},        {"last texel", 32, 64, 3}};
+    const Case cases[] = {{"built 64", 64, 128, 0},
+                          {"built 40 x 81", 40, 81, 0},
+                          {"built 33 x 66", 33, 66, 0},
+                          {"built 24 x 3", 24, 3, 0},
+                          {"built 16 x 1000", 16, 1000, 0},
+                          {"scattered", 64, 128, 1},
+                          {"scattered 37 x 200", 37, 200, 1},
+                          {"random", 48, 96, 2},
+                          {"last texel", 32, 64, 3},
+                          {"rows of columns", 24, 700, 4},
+                          {"spreads at the limits", 48, 600, 5}};
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -183,25 +202,57 @@ TEST_F(Frames, FastAndPortableLoopsWriteTheSameFrame) {
     };
     for (const Case& c : cases) {
         Start(c.H, c.W);
-        const int32_t count = c.H * c.H;
-        for (int32_t n = 0; n < count; ++n) {
+        const size_t count = size_t(c.H) * size_t(c.H);
+        for (size_t n = 0; n < count; ++n) {
             TexCoord& t = g_projection[n];
             if (c.table == 3) t = TexCoord{uint16_t(c.W - 1), uint16_t(c.H - 1)};
             if (c.table == 2 || (c.table == 1 && next(16) == 0)) {
                 t = TexCoord{uint16_t(next(uint32_t(c.W))), uint16_t(next(uint32_t(c.H)))};
             }
+            // Runs of one column, steps of up to 300 columns: every kind of
+            // block, and entries no block can hold.
+            // Two runs, then blocks whose columns spread over exactly 7, 8,
+            // 15, 16, 255 or 256: each side of each limit the plan has.
+            if (c.table == 5) {
+                const uint32_t i = uint32_t(n / size_t(c.H)), j = uint32_t(n % size_t(c.H));
+                const uint32_t spreads[] = {7, 8, 15, 16, 255, 256};
+                const uint32_t block = j / 8, lane = j % 8;
+                const uint32_t spread = spreads[(i + block) % 6];
+                const uint32_t base = (37 * block + 11 * i) % uint32_t(c.W - 256);
+                t = TexCoord{uint16_t(j < 16 ? 1 + j / 8 : base + (lane == 7 ? spread : lane)), uint16_t(i)};
+            }
+            if (c.table == 4) {
+                const uint16_t previous = n % size_t(c.H) == 0 ? 0 : g_projection[n - 1].u;
+                const uint32_t step = next(4) == 0 ? next(300) : next(3);
+                t = TexCoord{uint16_t((previous + step) % uint32_t(c.W + 1)), uint16_t(n / size_t(c.H))};
+            }
         }
+        if (c.table != 0) PlanFrames();  // the table changed in place
+        // A table at another address has no plan: here the rows reversed.
+        TexCoord* planned = g_projection;
+        TexCoord* other = static_cast<TexCoord*>(malloc(count * sizeof(TexCoord)));
+        ASSERT_NE(other, nullptr);
+        for (size_t n = 0; n < count; ++n)
+            other[n] = planned[n - n % size_t(c.H) + size_t(c.H) - 1 - n % size_t(c.H)];
         for (int offset = 0; offset < c.W; ++offset) {
-            g_drawPath = DrawPath::kPortable;
-            Fill(kSentinel);
-            DrawGlobe(texels.data(), offset);
-            const std::vector<uint32_t> portable = Buffer();
+            const std::vector<uint32_t> expected = Expected(offset);
+            for (DrawPath path : {DrawPath::kBest, DrawPath::kPortable}) {
+                g_drawPath = path;
+                Fill(kSentinel);
+                DrawGlobe(texels.data(), offset);
+                ASSERT_EQ(Buffer(), expected)
+                    << c.name << ", offset " << offset
+                    << (path == DrawPath::kBest ? ", best loop" : ", portable loop");
+            }
             g_drawPath = DrawPath::kBest;
+            g_projection = other;
             Fill(kSentinel);
             DrawGlobe(texels.data(), offset);
-            ASSERT_EQ(Buffer(), portable) << c.name << ", offset " << offset;
-            ASSERT_EQ(portable, Expected(offset)) << c.name << ", offset " << offset;
+            const std::vector<uint32_t> reversed = Expected(offset);
+            g_projection = planned;
+            ASSERT_EQ(Buffer(), reversed) << c.name << ", offset " << offset << ", table loop";
         }
+        free(other);
         TearDown();
     }
 }
