@@ -1,6 +1,7 @@
 // Building the projection table beside its floor: H x H calls of asin alone
 // (the table takes one per disc pixel and one per row, on top of the
-// arithmetic), on arguments spread over -1..1 as the disc's are.
+// arithmetic), on arguments spread over -1..1 as the disc's are. The time
+// includes planning the frames, which BuildProjection does last.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

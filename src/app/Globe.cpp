@@ -150,13 +150,16 @@ struct Plan {
 Plan g_plan;
 
 // Cuts rows into segments: runs of at least eight equal entries, then blocks
-// of eight on one map row, and what is left as table entries. Without
-// arrays it only counts, so that they can be allocated at their size.
+// of eight on one map row, and what is left as table entries. `blocks` has
+// room for H / 8 a row; `segments` grows as needed, and `ok` turns false
+// for good if it cannot.
 struct Planner {
     Segment* segments = nullptr;
     Block* blocks = nullptr;
     size_t segmentCount = 0;
+    size_t segmentRoom = 0;
     size_t blockCount = 0;
+    bool ok = true;
     Kind lastKind = Kind::kRun;
     uint16_t lastV = 0;
 
@@ -164,11 +167,21 @@ struct Planner {
     // do: each is as long as it can be, so its neighbour differs.
     void Add(Kind kind, uint16_t v, int32_t count, TexCoord entry, bool rowStart) {
         if (!rowStart && kind == lastKind && v == lastV && kind != Kind::kRun) {
-            if (segments) segments[segmentCount - 1].count += count;
+            segments[segmentCount - 1].count += count;
             return;
         }
-        if (segments) segments[segmentCount] = Segment{kind, v, entry, count};
-        ++segmentCount;
+        if (segmentCount == segmentRoom) {
+            const size_t room = segmentRoom ? 2 * segmentRoom : 1024;
+            void* grown =
+                room <= SIZE_MAX / sizeof(Segment) ? realloc(segments, room * sizeof(Segment)) : nullptr;
+            if (!grown) {
+                ok = false;
+                return;
+            }
+            segments = static_cast<Segment*>(grown);
+            segmentRoom = room;
+        }
+        segments[segmentCount++] = Segment{kind, v, entry, count};
         lastKind = kind;
         lastV = v;
     }
@@ -185,21 +198,18 @@ struct Planner {
                 continue;
             }
             if (j + 8 <= H) {
-                uint16_t low = e[j].u;
-                uint16_t high = e[j].u;
-                bool oneRow = true;
+                int low = e[j].u;
+                int high = e[j].u;
+                int otherRows = 0;
                 for (int32_t k = 1; k < 8; ++k) {
                     low = e[j + k].u < low ? e[j + k].u : low;
                     high = e[j + k].u > high ? e[j + k].u : high;
-                    oneRow = oneRow && e[j + k].v == e[j].v;
+                    otherRows |= e[j + k].v ^ e[j].v;
                 }
-                if (oneRow && high - low <= 255) {
-                    if (blocks) {
-                        Block& b = blocks[blockCount];
-                        b.u = low;
-                        for (int32_t k = 0; k < 8; ++k) b.d[k] = uint8_t(e[j + k].u - low);
-                    }
-                    ++blockCount;
+                if (otherRows == 0 && high - low <= 255) {
+                    Block& b = blocks[blockCount++];
+                    b.u = uint16_t(low);
+                    for (int32_t k = 0; k < 8; ++k) b.d[k] = uint8_t(e[j + k].u - low);
                     Add(high - low <= 15 ? Kind::kNear : Kind::kFar, e[j].v, 8, TexCoord{0, 0}, j == 0);
                     j += 8;
                     continue;
@@ -334,26 +344,25 @@ void PlanFrames() {
     g_plan.Release();
     const int32_t H = g_texHeight;
     if (!g_projection || H <= 0 || g_texWidth <= 0) return;
-    Planner counter;
-    for (int32_t i = 0; i < H; ++i) counter.Row(g_projection + size_t(i) * size_t(H), H);
     // Without a plan DrawGlobe reads the table, so a plan that cannot be
     // had is no failure.
-    if (counter.segmentCount > SIZE_MAX / sizeof(Segment) || counter.blockCount >= SIZE_MAX / sizeof(Block))
-        return;
-    Planner filler;
-    filler.segments = static_cast<Segment*>(malloc(counter.segmentCount * sizeof(Segment)));
-    filler.blocks = static_cast<Block*>(malloc((counter.blockCount + 1) * sizeof(Block)));  // never malloc(0)
-    if (!filler.segments || !filler.blocks) {
-        free(filler.segments);
-        free(filler.blocks);
+    const uint64_t blockRoom = uint64_t(H) * uint64_t(H / 8) + 1;  // never malloc(0)
+    if (blockRoom > SIZE_MAX / sizeof(Block)) return;
+    Planner planner;
+    planner.blocks = static_cast<Block*>(malloc(size_t(blockRoom) * sizeof(Block)));
+    if (planner.blocks) {
+        for (int32_t i = 0; i < H && planner.ok; ++i) planner.Row(g_projection + size_t(i) * size_t(H), H);
+    }
+    if (!planner.blocks || !planner.ok) {
+        free(planner.segments);
+        free(planner.blocks);
         return;
     }
-    for (int32_t i = 0; i < H; ++i) filler.Row(g_projection + size_t(i) * size_t(H), H);
     g_plan.table = g_projection;
     g_plan.H = H;
     g_plan.W = g_texWidth;
-    g_plan.segments = filler.segments;
-    g_plan.blocks = filler.blocks;
+    g_plan.segments = planner.segments;
+    g_plan.blocks = planner.blocks;
 }
 
 void DrawGlobe(const CColor* texels, int offset) {

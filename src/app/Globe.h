@@ -16,8 +16,9 @@ extern int32_t g_texWidth;      // map width W, set by the load
 extern int32_t g_texHeight;     // map height H: also the window's side
 extern TexCoord* g_projection;  // H x H entries, row-major; malloc'ed
 
-// Which loop DrawGlobe runs: the fastest the processor has (checked at run
-// time) or the portable one. Both write the same frame.
+// Which loop DrawGlobe runs over its plan: the fastest the processor has
+// (checked at run time) or the portable one. Both write the same frame, as
+// does the loop over a table without a plan.
 enum class DrawPath { kBest, kPortable };
 extern DrawPath g_drawPath;
 
