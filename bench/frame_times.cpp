@@ -1,8 +1,8 @@
-// Preloaded into the globe by scripts/fps: where a frame's time goes. Every
-// call goes on to SDL. The frame's own work is the time from the end of one
-// frame's pause to the next upload; at exit a line "draw upload present
-// pause" (mean milliseconds per frame, the first frame left out) goes to
-// the file named by EARTH_FRAME_TIMES.
+// Preloaded into the globe or the bare loop by scripts/fps: where a frame's
+// time goes. Every call goes on to SDL. The frame's own work is the time from
+// the end of one frame's pause to the next upload; at exit a line "draw
+// upload present pause" (mean milliseconds per frame, the first frame left
+// out) goes to the file named by EARTH_FRAME_TIMES.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <time.h>
