@@ -88,12 +88,15 @@ void BuildProjection() {
 namespace {
 
 // The texel one entry shows: column u + offset, wrapped once (u is at most W
-// and offset below W, so one subtraction suffices), on row v. W x H stays
-// below 2^32.
-inline CColor Texel(const CColor* texels, size_t W, TexCoord t, uint32_t offset) {
+// and offset below W, so one subtraction suffices), on row v.
+inline const CColor* TexelAt(const CColor* texels, size_t W, TexCoord t, uint32_t offset) {
     size_t k = size_t(t.u) + offset;
     if (k >= W) k -= W;
-    return texels[size_t(t.v) * W + k];
+    return texels + size_t(t.v) * W + k;
+}
+
+inline CColor Texel(const CColor* texels, size_t W, TexCoord t, uint32_t offset) {
+    return *TexelAt(texels, W, t, offset);
 }
 
 // A frame straight from the table, for a table without a plan.
@@ -110,10 +113,10 @@ void DrawTable(const CColor* texels, uint32_t shift) {
 // The plan: each row of the table as segments. Through it a frame reads
 // about a quarter of the table's bytes, and the background none at all.
 enum class Kind : uint8_t {
-    kRun,    // every pixel has `entry`
-    kNear,   // blocks whose columns lie within 16 of the block's first
-    kFar,    // blocks whose columns lie within 256
-    kTable,  // the entries themselves, read from the table
+    kRun,     // every pixel has `entry`
+    kNear,    // blocks whose columns lie within 16 of the block's first
+    kFar,     // blocks whose columns lie within 256
+    kSingle,  // entries one by one, copied from the table
 };
 
 struct Segment {
@@ -135,13 +138,16 @@ struct Plan {
     int32_t W = 0;
     Segment* segments = nullptr;  // row after row, each row's add up to H
     Block* blocks = nullptr;      // in the order their segments use them
+    TexCoord* singles = nullptr;  // likewise
 
     ~Plan() { Release(); }
     void Release() {
         free(segments);
         free(blocks);
+        free(singles);
         segments = nullptr;
         blocks = nullptr;
+        singles = nullptr;
         table = nullptr;
         H = W = 0;
     }
@@ -149,16 +155,33 @@ struct Plan {
 
 Plan g_plan;
 
+// Appends `value` to an array grown by doubling; false if it cannot grow.
+template <typename T>
+bool Append(T*& array, size_t& count, size_t& room, const T& value) {
+    if (count == room) {
+        const size_t more = room ? 2 * room : 1024;
+        void* grown = more <= SIZE_MAX / sizeof(T) ? realloc(array, more * sizeof(T)) : nullptr;
+        if (!grown) return false;
+        array = static_cast<T*>(grown);
+        room = more;
+    }
+    array[count++] = value;
+    return true;
+}
+
 // Cuts rows into segments: runs of at least eight equal entries, then blocks
-// of eight on one map row, and what is left as table entries. `blocks` has
-// room for H / 8 a row; `segments` grows as needed, and `ok` turns false
-// for good if it cannot.
+// of eight on one map row, and what is left as single entries. `blocks` has
+// room for H / 8 a row; the rest grows as needed, and `ok` turns false for
+// good if it cannot.
 struct Planner {
     Segment* segments = nullptr;
     Block* blocks = nullptr;
+    TexCoord* singles = nullptr;
     size_t segmentCount = 0;
     size_t segmentRoom = 0;
     size_t blockCount = 0;
+    size_t singleCount = 0;
+    size_t singleRoom = 0;
     bool ok = true;
     Kind lastKind = Kind::kRun;
     uint16_t lastV = 0;
@@ -170,18 +193,10 @@ struct Planner {
             segments[segmentCount - 1].count += count;
             return;
         }
-        if (segmentCount == segmentRoom) {
-            const size_t room = segmentRoom ? 2 * segmentRoom : 1024;
-            void* grown =
-                room <= SIZE_MAX / sizeof(Segment) ? realloc(segments, room * sizeof(Segment)) : nullptr;
-            if (!grown) {
-                ok = false;
-                return;
-            }
-            segments = static_cast<Segment*>(grown);
-            segmentRoom = room;
+        if (!Append(segments, segmentCount, segmentRoom, Segment{kind, v, entry, count})) {
+            ok = false;
+            return;
         }
-        segments[segmentCount++] = Segment{kind, v, entry, count};
         lastKind = kind;
         lastV = v;
     }
@@ -215,7 +230,8 @@ struct Planner {
                     continue;
                 }
             }
-            Add(Kind::kTable, 0, 1, TexCoord{0, 0}, j == 0);
+            if (!Append(singles, singleCount, singleRoom, e[j])) ok = false;
+            Add(Kind::kSingle, 0, 1, TexCoord{0, 0}, j == 0);
             ++j;
         }
     }
@@ -231,14 +247,53 @@ inline void BlockByLanes(const CColor* texels, size_t W, const Block& b, uint16_
     for (int k = 0; k < 8; ++k) out[k] = Texel(texels, W, TexCoord{uint16_t(b.u + b.d[k]), v}, shift);
 }
 
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// Where a row of the plan starts.
+struct Cursor {
+    const Segment* segment;
+    const Block* block;
+    const TexCoord* single;
+};
+
+// Asks ahead for the texels of one row of the plan that the hardware cannot
+// guess: those of the far blocks (every other lane) and the single entries,
+// towards the rim, where columns jump. Without them a frame from memory
+// took about a seventh longer. Leaves `at` at the next row.
+inline void PrefetchRow(Cursor& at, const CColor* texels, size_t W, int32_t H, uint32_t shift) {
+    for (int32_t j = 0; j < H; j += at.segment->count, ++at.segment) {
+        const Segment& s = *at.segment;
+        if (s.kind == Kind::kSingle) {
+            for (int32_t n = 0; n < s.count; ++n, ++at.single)
+                Prefetch(TexelAt(texels, W, *at.single, shift));
+        } else if (s.kind != Kind::kRun) {
+            for (int32_t n = 0; n < s.count; n += 8, ++at.block) {
+                if (s.kind == Kind::kNear) continue;  // the near loop asks for its own
+                const Block& b = *at.block;
+                for (int k = 0; k < 8; k += 2)
+                    Prefetch(TexelAt(texels, W, TexCoord{uint16_t(b.u + b.d[k]), s.v}, shift));
+            }
+        }
+    }
+}
+
 void DrawPlanPortable(const CColor* texels, uint32_t shift) {
     const int32_t H = g_plan.H;
     const size_t W = size_t(g_plan.W);
     const Segment* s = g_plan.segments;
     const Block* b = g_plan.blocks;
-    const TexCoord* entries = g_projection;
+    const TexCoord* single = g_plan.singles;
+    Cursor ahead{s, b, single};
+    PrefetchRow(ahead, texels, W, H, shift);  // row 0
     CColor* row = g_screen.pixels;
-    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entries += H) {
+    for (int32_t i = 0; i < H; ++i, row += g_screen.width) {
+        if (i + 1 < H) PrefetchRow(ahead, texels, W, H, shift);
         for (int32_t j = 0; j < H; j += s->count, ++s) {
             CColor* out = row + j;
             switch (s->kind) {
@@ -252,8 +307,8 @@ void DrawPlanPortable(const CColor* texels, uint32_t shift) {
                     for (int32_t n = 0; n < s->count; n += 8, ++b)
                         BlockByLanes(texels, W, *b, s->v, shift, out + n);
                     break;
-                case Kind::kTable:
-                    for (int32_t n = 0; n < s->count; ++n) out[n] = Texel(texels, W, entries[j + n], shift);
+                case Kind::kSingle:
+                    for (int32_t n = 0; n < s->count; ++n) out[n] = Texel(texels, W, *single++, shift);
                     break;
             }
         }
@@ -300,9 +355,12 @@ __attribute__((target("avx2"))) void DrawPlanAvx2(const CColor* texels, uint32_t
     const int32_t W = g_plan.W;
     const Segment* s = g_plan.segments;
     const Block* b = g_plan.blocks;
-    const TexCoord* entries = g_projection;
+    const TexCoord* single = g_plan.singles;
+    Cursor ahead{s, b, single};
+    PrefetchRow(ahead, texels, size_t(W), H, shift);  // row 0
     CColor* row = g_screen.pixels;
-    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entries += H) {
+    for (int32_t i = 0; i < H; ++i, row += g_screen.width) {
+        if (i + 1 < H) PrefetchRow(ahead, texels, size_t(W), H, shift);
         for (int32_t j = 0; j < H; j += s->count, ++s) {
             CColor* out = row + j;
             const int32_t count = s->count;
@@ -328,9 +386,8 @@ __attribute__((target("avx2"))) void DrawPlanAvx2(const CColor* texels, uint32_t
                                             Gather(*b, Offsets(*b), line, shift, W));
                     }
                     break;
-                case Kind::kTable:
-                    for (int32_t n = 0; n < count; ++n)
-                        out[n] = Texel(texels, size_t(W), entries[j + n], shift);
+                case Kind::kSingle:
+                    for (int32_t n = 0; n < count; ++n) out[n] = Texel(texels, size_t(W), *single++, shift);
                     break;
             }
         }
@@ -356,6 +413,7 @@ void PlanFrames() {
     if (!planner.blocks || !planner.ok) {
         free(planner.segments);
         free(planner.blocks);
+        free(planner.singles);
         return;
     }
     g_plan.table = g_projection;
@@ -363,6 +421,7 @@ void PlanFrames() {
     g_plan.W = g_texWidth;
     g_plan.segments = planner.segments;
     g_plan.blocks = planner.blocks;
+    g_plan.singles = planner.singles;
 }
 
 void DrawGlobe(const CColor* texels, int offset) {
