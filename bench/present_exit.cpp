@@ -3,7 +3,8 @@
 // exit is the time to the first presented frame. With EARTH_PRESENT_COUNT
 // set to a file name, every present goes through to SDL, and on SIGTERM the
 // file gets the number of presents and the seconds from the first to the
-// last one.
+// last one; with EARTH_PRESENT_SECONDS set as well, so it does by itself at
+// the first present that many seconds after the first one.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -25,6 +26,8 @@ double Seconds(const timespec& a, const timespec& b) {
     return double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) * 1e-9;
 }
 
+double g_seconds = 0;  // 0: until SIGTERM
+
 void OnTerm(int) {
     char line[64];
     const int n = std::snprintf(line, sizeof line, "%ld %.6f\n", long(g_presents), Seconds(g_first, g_last));
@@ -40,6 +43,7 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
         const char* path = std::getenv("EARTH_PRESENT_COUNT");
         if (!path) return false;
         g_countFd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (const char* seconds = std::getenv("EARTH_PRESENT_SECONDS")) g_seconds = std::atof(seconds);
         // SDL turns SIGTERM into a quit event; the count wants it first.
         std::signal(SIGTERM, OnTerm);
         return true;
@@ -48,4 +52,8 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     real(renderer);
     clock_gettime(CLOCK_MONOTONIC, g_presents == 0 ? &g_first : &g_last);
     g_presents = g_presents + 1;
+    if (g_seconds > 0 && g_presents > 1 && Seconds(g_first, g_last) >= g_seconds) {
+        std::signal(SIGTERM, SIG_IGN);  // one report only
+        OnTerm(SIGTERM);
+    }
 }
