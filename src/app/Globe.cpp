@@ -272,14 +272,16 @@ inline void PrefetchRow(Cursor& at, const CColor* texels, size_t W, int32_t H, u
         if (s.kind == Kind::kSingle) {
             for (int32_t n = 0; n < s.count; ++n, ++at.single)
                 Prefetch(TexelAt(texels, W, *at.single, shift));
-        } else if (s.kind != Kind::kRun) {
+        } else if (s.kind == Kind::kNear) {
+            at.block += s.count / 8;  // the near loop asks for its own
+        } else if (s.kind == Kind::kFar) {
             for (int32_t n = 0; n < s.count; n += 8, ++at.block) {
-                if (s.kind == Kind::kNear) continue;  // the near loop asks for its own
                 // Lanes past the row's end are not wrapped: a hint only, so
                 // an address past the map is never read.
                 const Block& b = *at.block;
                 const uintptr_t first = uintptr_t(TexelAt(texels, W, TexCoord{b.u, s.v}, shift));
-                for (int k = 0; k < 8; k += 2) Prefetch(reinterpret_cast<const void*>(first + 4 * b.d[k]));
+                for (int k = 0; k < 8; k += 2)
+                    Prefetch(reinterpret_cast<const void*>(first + b.d[k] * sizeof(CColor)));
             }
         }
     }
