@@ -4,39 +4,19 @@
 // same preloaded shim, which ends the process in its first
 // SDL_RenderPresent; the time is from fork to the child's exit.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
+
+#include "Launch.h"
 
 namespace {
 
-// This program's folder in the build tree: the globe is in ../src/app, the
-// bare program and the shim beside it.
-std::string BuildDir() {
-    char self[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return ".";
-    std::string path(self, size_t(n));
-    return path.substr(0, path.rfind('/'));
-}
-
 bool RunToFirstPresent(const std::string& program, const char* arg) {
-    static const std::string shim = "LD_PRELOAD=" + BuildDir() + "/libpresent_exit.so";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(EARTH_ASSETS) != 0) _exit(100);
-        char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(arg), nullptr};
-        char* const env[] = {const_cast<char*>(shim.c_str()), const_cast<char*>("SDL_VIDEODRIVER=offscreen"),
-                             nullptr};
-        execve(program.c_str(), argv, env);
-        _exit(101);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    static const std::vector<std::string> env{"LD_PRELOAD=" + BuildDir() + "/libpresent_exit.so",
+                                              "SDL_VIDEODRIVER=offscreen"};
+    std::vector<std::string> args;
+    if (arg) args.push_back(arg);
+    return Launch(program, args, EARTH_ASSETS, env, 0, 60);
 }
 
 void Run(benchmark::State& state, const std::string& program, const char* arg) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ScaledMap.h"
 #include "files/CTGA.h"
 
 namespace {
@@ -35,43 +36,26 @@ std::string PathOf(int kind) {
     return std::string(dir ? dir : "/tmp") + "/earth-load-" + kNames[kind] + ".tga";
 }
 
-// The shipped map, scaled to kWidth x kHeight, top row first.
-std::vector<CColor> MakeMap() {
-    int32_t w = 0, h = 0;
-    CColor* map = g_tga.Load(EARTH_ASSETS "/earth.tga", &w, &h);
-    std::vector<CColor> out(size_t(kWidth) * kHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        const double fy = (y + 0.5) * h / kHeight - 0.5;
-        const int y0 = fy < 0 ? 0 : int(fy);
-        const int y1 = y0 + 1 < h ? y0 + 1 : h - 1;
-        const double ty = fy < 0 ? 0 : fy - y0;
-        for (int x = 0; x < kWidth; ++x) {
-            const double fx = (x + 0.5) * w / kWidth - 0.5;
-            const int x0 = fx < 0 ? 0 : int(fx);
-            const int x1 = x0 + 1 < w ? x0 + 1 : w - 1;
-            const double tx = fx < 0 ? 0 : fx - x0;
-            auto mix = [&](uint8_t CColor::*c) {
-                const double top = map[y0 * w + x0].*c * (1 - tx) + map[y0 * w + x1].*c * tx;
-                const double bottom = map[y1 * w + x0].*c * (1 - tx) + map[y1 * w + x1].*c * tx;
-                return uint8_t(top * (1 - ty) + bottom * ty + 0.5);
-            };
-            out[size_t(y) * kWidth + x] = CColor(mix(&CColor::r), mix(&CColor::g), mix(&CColor::b), 255);
-        }
-    }
-    delete[] map;
-    return out;
-}
-
-void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits, uint8_t depth) {
-    const uint8_t header[18] = {0,         mapType,
-                                type,      0,
-                                0,         uint8_t(mapLength),
-                                uint8_t(mapLength >> 8), entryBits,
-                                0,         0,
-                                0,         0,
-                                uint8_t(kWidth), uint8_t(kWidth >> 8),
-                                uint8_t(kHeight), uint8_t(kHeight >> 8),
-                                depth,     0};
+void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits,
+                 uint8_t depth) {
+    const uint8_t header[18] = {0,
+                                mapType,
+                                type,
+                                0,
+                                0,
+                                uint8_t(mapLength),
+                                uint8_t(mapLength >> 8),
+                                entryBits,
+                                0,
+                                0,
+                                0,
+                                0,
+                                uint8_t(kWidth),
+                                uint8_t(kWidth >> 8),
+                                uint8_t(kHeight),
+                                uint8_t(kHeight >> 8),
+                                depth,
+                                0};
     fwrite(header, 1, 18, fp);
 }
 
@@ -88,7 +72,8 @@ void WriteRleRow(FILE* fp, const uint8_t* row) {
             continue;
         }
         int raw = 1;
-        while (x + raw < kWidth && raw < 128 && !(x + raw + 1 < kWidth && row[x + raw] == row[x + raw + 1])) ++raw;
+        while (x + raw < kWidth && raw < 128 && !(x + raw + 1 < kWidth && row[x + raw] == row[x + raw + 1]))
+            ++raw;
         fputc(raw - 1, fp);
         fwrite(row + x, 1, size_t(raw), fp);
         x += raw;
@@ -96,7 +81,7 @@ void WriteRleRow(FILE* fp, const uint8_t* row) {
 }
 
 void MakeFiles() {
-    const std::vector<CColor> map = MakeMap();
+    const std::vector<CColor> map = ScaledMap(kWidth, kHeight);
     g_tga.Save(PathOf(kRle32).c_str(), kWidth, kHeight, map.data(), true);
 
     FILE* fp = fopen(PathOf(kTrueColor24).c_str(), "wb");
@@ -134,7 +119,8 @@ void MakeFiles() {
     for (int y = kHeight - 1; y >= 0; --y) {
         for (int x = 0; x < kWidth; ++x) {
             const CColor c = map[size_t(y) * kWidth + x];
-            row[x] = uint8_t(((c.r * 7 + 127) / 255) << 5 | ((c.g * 7 + 127) / 255) << 2 | (c.b * 3 + 127) / 255);
+            row[x] =
+                uint8_t(((c.r * 7 + 127) / 255) << 5 | ((c.g * 7 + 127) / 255) << 2 | (c.b * 3 + 127) / 255);
         }
         WriteRleRow(fp, row.data());
     }
@@ -186,7 +172,8 @@ void BM_SdlImageLoad(benchmark::State& state) {
     const std::string& path = FileOf(kind);
     for (auto _ : state) {
         SDL_Surface* loaded = IMG_Load(path.c_str());
-        SDL_Surface* pixels = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        SDL_Surface* pixels =
+            loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
         if (!pixels || pixels->w != kWidth || pixels->h != kHeight) {
             state.SkipWithError("IMG_Load failed");
             break;
@@ -206,7 +193,9 @@ int main(int argc, char** argv) {
     for (int kind = 0; kind < kKinds; ++kind) {
         benchmark::RegisterBenchmark("BM_Load", BM_Load)->Arg(kind)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_StbLoad", BM_StbLoad)->Arg(kind)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_SdlImageLoad", BM_SdlImageLoad)->Arg(kind)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SdlImageLoad", BM_SdlImageLoad)
+            ->Arg(kind)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

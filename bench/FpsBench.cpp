@@ -1,0 +1,168 @@
+// Frames per second under X: the globe beside bare_present's loop (upload,
+// present, one event poll, 16 ms pause) at H = 512 (the shipped map) and
+// H = 1024 (the map scaled to 2048 x 1024). One repetition is one slice: a
+// fresh process that the preloaded shim (present_exit) ends kSlice seconds
+// after its first present, its rate being the presents after the first over
+// that time. Run with repetitions in random interleaving, the two programs'
+// slices take turns, so that a change in the machine's load falls on both
+// alike; and a program's rate differs from process to process by a few
+// percent here, as much as the globe's draw costs, so it takes many slices
+// of each to compare them.
+//
+// BM_Parts* time each program's frame in its parts with the other shim
+// (frame_times) over slices of kPartsSlice seconds, ended by SIGTERM.
+//
+// Needs an X display: scripts/bench runs it under xvfb-run.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Launch.h"
+#include "ScaledMap.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double kSlice = 3.0;
+constexpr double kPartsSlice = 1.0;
+constexpr unsigned kLimit = 60;  // seconds a slice may take before it is ended
+
+// A file name in the temporary folder.
+std::string TempPath(const std::string& name) {
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/" + name;
+}
+
+// A report file of this process's own.
+std::string ReportPath(const char* what) {
+    return TempPath("earth-fps-" + std::string(what) + "-" + std::to_string(getpid()));
+}
+
+// A folder whose earth.tga is the map for a window of H: the shipped map
+// where it has that height, else the shipped map scaled to 2H x H, made once.
+std::string MapDir(int H) {
+    if (H == 512) return EARTH_ASSETS;
+    const std::string dir = TempPath("earth-fps-" + std::to_string(H));
+    const std::string path = dir + "/earth.tga";
+    if (FILE* existing = fopen(path.c_str(), "rb")) {
+        fclose(existing);
+        return dir;
+    }
+    mkdir(dir.c_str(), 0755);  // or there already
+    const std::vector<CColor> map = ScaledMap(2 * H, H);
+    g_tga.Save(path.c_str(), 2 * H, H, map.data(), false);
+    return dir;
+}
+
+// This process's environment with `extra` added: the children need its
+// DISPLAY and XAUTHORITY.
+std::vector<std::string> EnvWith(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back("SDL_VIDEODRIVER=x11");
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+struct Program {
+    std::string path;
+    std::vector<std::string> args;
+};
+
+Program Globe(int) { return {BuildDir() + "/../src/app/earth", {}}; }
+Program Bare(int H) { return {BuildDir() + "/bare_present", {std::to_string(H), "loop"}}; }
+
+// Reads `count` numbers from the file at `path`, which it then removes.
+bool ReadReport(const std::string& path, double* values, int count) {
+    FILE* in = fopen(path.c_str(), "r");
+    if (!in) return false;
+    int read = 0;
+    while (read < count && fscanf(in, "%lf", &values[read]) == 1) ++read;
+    fclose(in);
+    remove(path.c_str());
+    return read == count;
+}
+
+void Rate(benchmark::State& state, Program (*which)(int)) {
+    const int H = int(state.range(0));
+    const Program program = which(H);
+    const std::string dir = MapDir(H);
+    const std::string report = ReportPath("count");
+    const std::vector<std::string> env =
+        EnvWith({"LD_PRELOAD=" + BuildDir() + "/libpresent_exit.so", "EARTH_PRESENT_COUNT=" + report,
+                 "EARTH_PRESENT_SECONDS=" + std::to_string(kSlice)});
+    double presents = 0, seconds = 0;
+    for (auto _ : state) {
+        double got[2];  // presents, seconds from the first to the last
+        remove(report.c_str());
+        if (!Launch(program.path, program.args, dir, env, 0, kLimit) || !ReadReport(report, got, 2) ||
+            got[0] < 2 || got[1] <= 0) {
+            state.SkipWithError(("no frames from " + program.path).c_str());
+            break;
+        }
+        state.SetIterationTime(got[1]);
+        presents += got[0] - 1;
+        seconds += got[1];
+    }
+    if (seconds > 0) state.counters["fps"] = presents / seconds;
+}
+
+void Parts(benchmark::State& state, Program (*which)(int)) {
+    const int H = int(state.range(0));
+    const Program program = which(H);
+    const std::string dir = MapDir(H);
+    const std::string report = ReportPath("parts");
+    const std::vector<std::string> env =
+        EnvWith({"LD_PRELOAD=" + BuildDir() + "/libframe_times.so", "EARTH_FRAME_TIMES=" + report});
+    double parts[4] = {0, 0, 0, 0};  // draw, upload, present, pause (ms)
+    for (auto _ : state) {
+        remove(report.c_str());
+        Launch(program.path, program.args, dir, env, kPartsSlice, kLimit);
+        if (!ReadReport(report, parts, 4)) {
+            state.SkipWithError(("no frame times from " + program.path).c_str());
+            break;
+        }
+        state.SetIterationTime(kPartsSlice);
+    }
+    const char* const names[4] = {"draw_ms", "upload_ms", "present_ms", "pause_ms"};
+    for (int k = 0; k < 4; ++k) state.counters[names[k]] = parts[k];
+}
+
+void BM_FpsGlobe(benchmark::State& state) { Rate(state, Globe); }
+void BM_FpsBare(benchmark::State& state) { Rate(state, Bare); }
+void BM_PartsGlobe(benchmark::State& state) { Parts(state, Globe); }
+void BM_PartsBare(benchmark::State& state) { Parts(state, Bare); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("DISPLAY")) {
+        printf("FpsBench needs an X display (DISPLAY); run it under xvfb-run\n");
+        return 1;
+    }
+    const struct {
+        const char* name;
+        void (*run)(benchmark::State&);
+    } benches[] = {{"BM_FpsGlobe", BM_FpsGlobe},
+                   {"BM_FpsBare", BM_FpsBare},
+                   {"BM_PartsGlobe", BM_PartsGlobe},
+                   {"BM_PartsBare", BM_PartsBare}};
+    for (const auto& b : benches) {
+        benchmark::RegisterBenchmark(b.name, b.run)
+            ->Arg(512)
+            ->Arg(1024)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
