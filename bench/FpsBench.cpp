@@ -14,10 +14,11 @@
 //
 // Needs an X display: scripts/bench runs it under xvfb-run.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,18 +45,28 @@ std::string ReportPath(const char* what) {
 }
 
 // A folder whose earth.tga is the map for a window of H: the shipped map
-// where it has that height, else the shipped map scaled to 2H x H, made once.
+// (512 high), else the shipped map scaled to 2H x H, made once per process
+// in a folder of its own that goes at exit.
+struct MadeMaps {
+    std::map<int, std::string> dirs;
+    ~MadeMaps() {
+        for (const auto& d : dirs) {
+            remove((d.second + "/earth.tga").c_str());
+            rmdir(d.second.c_str());
+        }
+    }
+};
+
 std::string MapDir(int H) {
     if (H == 512) return EARTH_ASSETS;
-    const std::string dir = TempPath("earth-fps-" + std::to_string(H));
-    const std::string path = dir + "/earth.tga";
-    if (FILE* existing = fopen(path.c_str(), "rb")) {
-        fclose(existing);
-        return dir;
-    }
-    mkdir(dir.c_str(), 0755);  // or there already
+    static MadeMaps made;
+    const auto found = made.dirs.find(H);
+    if (found != made.dirs.end()) return found->second;
+    std::string dir = TempPath("earth-fps-XXXXXX");
+    if (!mkdtemp(&dir[0])) return dir;  // its slices then fail for want of frames
     const std::vector<CColor> map = ScaledMap(2 * H, H);
-    g_tga.Save(path.c_str(), 2 * H, H, map.data(), false);
+    g_tga.Save((dir + "/earth.tga").c_str(), 2 * H, H, map.data(), false);
+    made.dirs[H] = dir;
     return dir;
 }
 
