@@ -99,21 +99,36 @@ bool ReadReport(const std::string& path, double* values, int count) {
     return read == count;
 }
 
-void Rate(benchmark::State& state, Program (*which)(int)) {
+// One benchmark's slices: which program, where its map is, the report file
+// its shim writes (named by `variable`) and its environment with `shim`
+// preloaded.
+struct Slices {
+    Program program;
+    std::string dir;
+    std::string report;
+    std::vector<std::string> env;
+};
+
+Slices SlicesOf(benchmark::State& state, Program (*which)(int), const char* shim, const char* variable,
+                std::vector<std::string> extra) {
     const int H = int(state.range(0));
-    const Program program = which(H);
-    const std::string dir = MapDir(H);
-    const std::string report = ReportPath("count");
-    const std::vector<std::string> env =
-        EnvWith({"LD_PRELOAD=" + BuildDir() + "/libpresent_exit.so", "EARTH_PRESENT_COUNT=" + report,
-                 "EARTH_PRESENT_SECONDS=" + std::to_string(kSlice)});
+    Slices s{which(H), MapDir(H), ReportPath(shim), {}};
+    extra.push_back("LD_PRELOAD=" + BuildDir() + "/lib" + shim + ".so");
+    extra.push_back(std::string(variable) + "=" + s.report);
+    s.env = EnvWith(extra);
+    return s;
+}
+
+void Rate(benchmark::State& state, Program (*which)(int)) {
+    const Slices slices = SlicesOf(state, which, "present_exit", "EARTH_PRESENT_COUNT",
+                                   {"EARTH_PRESENT_SECONDS=" + std::to_string(kSlice)});
     double presents = 0, seconds = 0;
     for (auto _ : state) {
         double got[2];  // presents, seconds from the first to the last
-        remove(report.c_str());
-        if (!Launch(program.path, program.args, dir, env, 0, kLimit) || !ReadReport(report, got, 2) ||
-            got[0] < 2 || got[1] <= 0) {
-            state.SkipWithError(("no frames from " + program.path).c_str());
+        remove(slices.report.c_str());
+        if (!Launch(slices.program.path, slices.program.args, slices.dir, slices.env, 0, kLimit) ||
+            !ReadReport(slices.report, got, 2) || got[0] < 2 || got[1] <= 0) {
+            state.SkipWithError(("no frames from " + slices.program.path).c_str());
             break;
         }
         state.SetIterationTime(got[1]);
@@ -124,18 +139,13 @@ void Rate(benchmark::State& state, Program (*which)(int)) {
 }
 
 void Parts(benchmark::State& state, Program (*which)(int)) {
-    const int H = int(state.range(0));
-    const Program program = which(H);
-    const std::string dir = MapDir(H);
-    const std::string report = ReportPath("parts");
-    const std::vector<std::string> env =
-        EnvWith({"LD_PRELOAD=" + BuildDir() + "/libframe_times.so", "EARTH_FRAME_TIMES=" + report});
+    const Slices slices = SlicesOf(state, which, "frame_times", "EARTH_FRAME_TIMES", {});
     double parts[4] = {0, 0, 0, 0};  // draw, upload, present, pause (ms)
     for (auto _ : state) {
-        remove(report.c_str());
-        Launch(program.path, program.args, dir, env, kPartsSlice, kLimit);
-        if (!ReadReport(report, parts, 4)) {
-            state.SkipWithError(("no frame times from " + program.path).c_str());
+        remove(slices.report.c_str());
+        Launch(slices.program.path, slices.program.args, slices.dir, slices.env, kPartsSlice, kLimit);
+        if (!ReadReport(slices.report, parts, 4)) {
+            state.SkipWithError(("no frame times from " + slices.program.path).c_str());
             break;
         }
         state.SetIterationTime(kPartsSlice);
