@@ -24,6 +24,7 @@
 
 #include "Launch.h"
 #include "ScaledMap.h"
+#include "TempFolder.h"
 
 extern char** environ;
 
@@ -33,15 +34,9 @@ constexpr double kSlice = 3.0;
 constexpr double kPartsSlice = 1.0;
 constexpr unsigned kLimit = 60;  // seconds a slice may take before it is ended
 
-// A file name in the temporary folder.
-std::string TempPath(const std::string& name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/" + name;
-}
-
 // A report file of this process's own.
 std::string ReportPath(const char* what) {
-    return TempPath("earth-fps-" + std::string(what) + "-" + std::to_string(getpid()));
+    return InTempFolder("earth-fps-" + std::string(what) + "-" + std::to_string(getpid()));
 }
 
 // A folder whose earth.tga is the map for a window of H: the shipped map
@@ -62,7 +57,7 @@ std::string MapDir(int H) {
     static MadeMaps made;
     const auto found = made.dirs.find(H);
     if (found != made.dirs.end()) return found->second;
-    std::string dir = TempPath("earth-fps-XXXXXX");
+    std::string dir = InTempFolder("earth-fps-XXXXXX");
     if (!mkdtemp(&dir[0])) return dir;  // its slices then fail for want of frames
     const std::vector<CColor> map = ScaledMap(2 * H, H);
     g_tga.Save((dir + "/earth.tga").c_str(), 2 * H, H, map.data(), false);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ScaledMap.h"
+#include "TempFolder.h"
 #include "files/CTGA.h"
 
 namespace {
@@ -31,10 +32,7 @@ constexpr int kHeight = 2048;
 enum Kind { kTrueColor24, kRle32, kMapped8Rle, kGrey8, kKinds };
 const char* const kNames[kKinds] = {"truecolor24", "rle32", "mapped8rle", "grey8"};
 
-std::string PathOf(int kind) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/earth-load-" + kNames[kind] + ".tga";
-}
+std::string PathOf(int kind) { return InTempFolder("earth-load-" + std::string(kNames[kind]) + ".tga"); }
 
 void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits,
                  uint8_t depth) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "files/CTGA.h"
 
 namespace {
@@ -109,10 +110,7 @@ const Picture& ThePicture() {
     return picture;
 }
 
-std::string OutputPath(const char* tag) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/earth-bench-" + tag + ".tga";
-}
+std::string OutputPath(const char* tag) { return InTempFolder("earth-bench-" + std::string(tag) + ".tga"); }
 
 long FileSize(const std::string& path) {
     FILE* fp = std::fopen(path.c_str(), "rb");
