@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -297,9 +298,12 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     // than wraps.
     const uint64_t maxBytes = SIZE_MAX;
     if (count > maxBytes / sizeof(CColor) || dataBytes > maxBytes) Fail("Not enough memory", handle);
-    // Storage for the pixels, released with delete[] like any CColor array,
-    // but not filled here: every decode path below writes every pixel, and
-    // filling first would fault each page in before PrepareBuffer.
+    // Storage for the pixels, not filled here: every decode path below
+    // writes every pixel, and filling first would fault each page in before
+    // PrepareBuffer. Callers release it with delete[] like any CColor array;
+    // with a trivial destructor that is the same call to operator delete[],
+    // with no element count stored in front.
+    static_assert(std::is_trivially_destructible<CColor>::value, "delete[] must not look for an element count");
     CColor* pixels = static_cast<CColor*>(::operator new[](size_t(count) * sizeof(CColor), std::nothrow));
     if (!pixels) Fail("Not enough memory", handle);
     uint8_t* data = new (std::nothrow) uint8_t[size_t(dataBytes)];
