@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "RunRegistered.h"
 #include "app/Globe.h"
 #include "display/CScreen.h"
 
@@ -115,9 +116,5 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_DrawGlobeCold", BM_DrawGlobeCold)->Arg(H)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_MemcpyCold", BM_MemcpyCold)->Arg(H)->Unit(benchmark::kMicrosecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegistered(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Launch.h"
+#include "RunRegistered.h"
 #include "ScaledMap.h"
 #include "TempFolder.h"
 
@@ -176,9 +177,5 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegistered(argc, argv);
 }

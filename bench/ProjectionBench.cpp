@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "RunRegistered.h"
 #include "app/Globe.h"
 
 namespace {
@@ -40,9 +41,5 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_BuildProjection", BM_BuildProjection)->Arg(H)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_AsinOnly", BM_AsinOnly)->Arg(H)->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegistered(argc, argv);
 }

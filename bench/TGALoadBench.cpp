@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "RunRegistered.h"
 #include "ScaledMap.h"
 #include "TempFolder.h"
 #include "files/CTGA.h"
@@ -195,9 +196,5 @@ int main(int argc, char** argv) {
             ->Arg(kind)
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunRegistered(argc, argv);
 }
