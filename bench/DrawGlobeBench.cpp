@@ -111,9 +111,13 @@ void BM_Memcpy(benchmark::State& state) {
 int main(int argc, char** argv) {
     for (int H : {512, 1024, 2048}) {
         benchmark::RegisterBenchmark("BM_DrawGlobe", BM_DrawGlobe)->Arg(H)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_DrawGlobePortable", BM_DrawGlobePortable)->Arg(H)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_DrawGlobePortable", BM_DrawGlobePortable)
+            ->Arg(H)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->Arg(H)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_DrawGlobeCold", BM_DrawGlobeCold)->Arg(H)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_DrawGlobeCold", BM_DrawGlobeCold)
+            ->Arg(H)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_MemcpyCold", BM_MemcpyCold)->Arg(H)->Unit(benchmark::kMicrosecond);
     }
     return RunRegistered(argc, argv);

@@ -28,8 +28,8 @@ constexpr int kWidth = 4096;
 constexpr int kHeight = 2048;
 
 struct Picture {
-    std::vector<CColor> bgra;    // ours: CColor, blue first
-    std::vector<uint8_t> rgba;   // stb's: red, green, blue, alpha bytes
+    std::vector<CColor> bgra;   // ours: CColor, blue first
+    std::vector<uint8_t> rgba;  // stb's: red, green, blue, alpha bytes
 };
 
 void Fill(std::vector<CColor>& pixels, int x0, int y0, int w, int h, CColor c) {

@@ -16,9 +16,7 @@ public:
         : b(blue), g(green), r(red), a(alpha) {}
 
     // The pixel as the 32-bit word 0xAARRGGBB.
-    uint32_t Value() const {
-        return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24;
-    }
+    uint32_t Value() const { return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24; }
 
     // The pixel whose 32-bit word is `value` (0xAARRGGBB).
     static CColor FromValue(uint32_t value) {

@@ -31,7 +31,8 @@ void CScreen::Open(const char* title, int width, int height) {
 }
 
 void CScreen::CreateBuffer() {
-    texture = g_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    texture =
+        g_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
     uint64_t count = PixelCount(width, height);
     // Past PTRDIFF_MAX bytes g++'s array new throws bad_array_new_length,
     // even in its nothrow form; such a buffer is out of memory as well.
@@ -50,7 +51,8 @@ void CScreen::Clear(CColor color) {
         return;
     }
     uint32_t value = color.Value();
-    g_sdl.SetRenderDrawColor(renderer, Uint8(value >> 16), Uint8(value >> 8), Uint8(value), Uint8(value >> 24));
+    g_sdl.SetRenderDrawColor(renderer, Uint8(value >> 16), Uint8(value >> 8), Uint8(value),
+                             Uint8(value >> 24));
     g_sdl.RenderClear(renderer);
 }
 
@@ -217,8 +219,8 @@ void CScreen::DrawLine(int x0, int y0, int x1, int y1, CColor color) {
     int64_t err = 2 * remainder - major - (roundUp ? 2 * major : 0);
 
     int64_t x = x0, y = y0;
-    int mainX = alongX ? sx : 0, mainY = alongX ? 0 : sy;   // one step along the line
-    int sideX = alongX ? 0 : sx, sideY = alongX ? sy : 0;   // one step across it
+    int mainX = alongX ? sx : 0, mainY = alongX ? 0 : sy;  // one step along the line
+    int sideX = alongX ? 0 : sx, sideY = alongX ? sy : 0;  // one step across it
     x += mainX * first + sideX * k;
     y += mainY * first + sideY * k;
     for (int64_t j = first; j <= last; ++j) {

@@ -159,12 +159,14 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* col
         }
         case kGrey:
             // The grey level is the top byte of the value.
-            DecodeRows<kBytes>(header, data, pixels,
-                               [](const uint8_t* p) { return uint32_t(p[kBytes - 1]) * 0x010101u | 0xFF000000u; });
+            DecodeRows<kBytes>(header, data, pixels, [](const uint8_t* p) {
+                return uint32_t(p[kBytes - 1]) * 0x010101u | 0xFF000000u;
+            });
             break;
         default:
             if constexpr (kBytes == 2) {
-                DecodeRows<2>(header, data, pixels, [](const uint8_t* p) { return Word(From16(ValueAt<2>(p))); });
+                DecodeRows<2>(header, data, pixels,
+                              [](const uint8_t* p) { return Word(From16(ValueAt<2>(p))); });
             } else if constexpr (kBytes == 3) {
                 // Blue, green, red: the low three bytes of the word. One
                 // four-byte load a pixel, but not past the end of the data.
@@ -240,7 +242,8 @@ void CTGA::ReadHeader(FileHandle* handle, TGAHeader* header) {
     const uint8_t descriptor = g_file.ReadU8(handle);
     if (descriptor & 0xC0) Fail("Wrong format", handle);
     header->alphaBits = descriptor & 0x0F;
-    if (header->alphaBits != 0 && header->alphaBits != 1 && header->alphaBits != 8) Fail("Wrong format", handle);
+    if (header->alphaBits != 0 && header->alphaBits != 1 && header->alphaBits != 8)
+        Fail("Wrong format", handle);
     header->rightToLeft = (descriptor & 0x10) ? 1 : 0;
     header->bottomUp = (descriptor & 0x20) ? 0 : 1;
 
@@ -303,7 +306,8 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     // PrepareBuffer. Callers release it with delete[] like any CColor array;
     // with a trivial destructor that is the same call to operator delete[],
     // with no element count stored in front.
-    static_assert(std::is_trivially_destructible<CColor>::value, "delete[] must not look for an element count");
+    static_assert(std::is_trivially_destructible<CColor>::value,
+                  "delete[] must not look for an element count");
     CColor* pixels = static_cast<CColor*>(::operator new[](size_t(count) * sizeof(CColor), std::nothrow));
     if (!pixels) Fail("Not enough memory", handle);
     uint8_t* data = new (std::nothrow) uint8_t[size_t(dataBytes)];
