@@ -132,6 +132,15 @@ struct Block {
     uint8_t d[8];
 };
 
+// Where the far blocks and singles of one half of a window row read: map row
+// v, columns lo to hi (before rotation). Only those on the map row of the
+// half's first are counted; lo > hi when there are none.
+struct Rim {
+    uint16_t v;
+    uint16_t lo;
+    uint16_t hi;
+};
+
 struct Plan {
     const TexCoord* table = nullptr;  // what it was made from
     int32_t H = 0;
@@ -139,15 +148,18 @@ struct Plan {
     Segment* segments = nullptr;  // row after row, each row's add up to H
     Block* blocks = nullptr;      // in the order their segments use them
     TexCoord* singles = nullptr;  // likewise
+    Rim* rims = nullptr;          // two a row: its left and right half
 
     ~Plan() { Release(); }
     void Release() {
         free(segments);
         free(blocks);
         free(singles);
+        free(rims);
         segments = nullptr;
         blocks = nullptr;
         singles = nullptr;
+        rims = nullptr;
         table = nullptr;
         H = W = 0;
     }
@@ -171,12 +183,13 @@ bool Append(T*& array, size_t& count, size_t& room, const T& value) {
 
 // Cuts rows into segments: runs of at least eight equal entries, then blocks
 // of eight on one map row, and what is left as single entries. `blocks` has
-// room for H / 8 a row; the rest grows as needed, and `ok` turns false for
-// good if it cannot.
+// room for H / 8 a row and `rims` for two; the rest grows as needed, and `ok`
+// turns false for good if it cannot.
 struct Planner {
     Segment* segments = nullptr;
     Block* blocks = nullptr;
     TexCoord* singles = nullptr;
+    Rim* rims = nullptr;
     size_t segmentCount = 0;
     size_t segmentRoom = 0;
     size_t blockCount = 0;
@@ -201,8 +214,21 @@ struct Planner {
         lastV = v;
     }
 
-    void Row(const TexCoord* e, int32_t H) {
+    // Widens the rim of the row's half that holds window column j.
+    static void Widen(Rim* rim, int32_t j, int32_t H, uint16_t v, int lo, int hi) {
+        Rim& r = rim[j < H / 2 ? 0 : 1];
+        if (r.lo > r.hi) {
+            r = Rim{v, uint16_t(lo), uint16_t(hi)};
+        } else if (r.v == v) {
+            r.lo = uint16_t(lo < r.lo ? lo : r.lo);
+            r.hi = uint16_t(hi > r.hi ? hi : r.hi);
+        }
+    }
+
+    void Row(const TexCoord* e, int32_t H, int32_t i) {
         auto same = [](TexCoord a, TexCoord b) { return a.u == b.u && a.v == b.v; };
+        Rim* rim = rims + 2 * size_t(i);
+        rim[0] = rim[1] = Rim{0, 1, 0};
         int32_t j = 0;
         while (j < H) {
             int32_t run = 1;
@@ -226,12 +252,14 @@ struct Planner {
                     b.u = uint16_t(low);
                     for (int32_t k = 0; k < 8; ++k) b.d[k] = uint8_t(e[j + k].u - low);
                     Add(high - low <= 15 ? Kind::kNear : Kind::kFar, e[j].v, 8, TexCoord{0, 0}, j == 0);
+                    if (high - low > 15) Widen(rim, j, H, e[j].v, low, high);
                     j += 8;
                     continue;
                 }
             }
             if (!Append(singles, singleCount, singleRoom, e[j])) ok = false;
             Add(Kind::kSingle, 0, 1, TexCoord{0, 0}, j == 0);
+            Widen(rim, j, H, e[j].v, e[j].u, e[j].u);
             ++j;
         }
     }
@@ -255,34 +283,22 @@ inline void Prefetch(const void* address) {
 #endif
 }
 
-// Where a row of the plan starts.
-struct Cursor {
-    const Segment* segment;
-    const Block* block;
-    const TexCoord* single;
-};
+// How many rows ahead the rims are asked for.
+constexpr int32_t kRimAhead = 2;
 
-// Asks ahead for the texels of one row of the plan that the hardware cannot
-// guess: those of the far blocks (every other lane) and the single entries,
-// towards the rim, where columns jump. Without them a frame from memory
-// took about a seventh longer. Leaves `at` at the next row.
-inline void PrefetchRow(Cursor& at, const CColor* texels, size_t W, int32_t H, uint32_t shift) {
-    for (int32_t j = 0; j < H; j += at.segment->count, ++at.segment) {
-        const Segment& s = *at.segment;
-        if (s.kind == Kind::kSingle) {
-            for (int32_t n = 0; n < s.count; ++n, ++at.single)
-                Prefetch(TexelAt(texels, W, *at.single, shift));
-        } else if (s.kind == Kind::kNear) {
-            at.block += s.count / 8;  // the near loop asks for its own
-        } else if (s.kind == Kind::kFar) {
-            for (int32_t n = 0; n < s.count; n += 8, ++at.block) {
-                // Lanes past the row's end are not wrapped: a hint only, so
-                // an address past the map is never read.
-                const Block& b = *at.block;
-                const uintptr_t first = uintptr_t(TexelAt(texels, W, TexCoord{b.u, s.v}, shift));
-                for (int k = 0; k < 8; k += 2)
-                    Prefetch(reinterpret_cast<const void*>(first + b.d[k] * sizeof(CColor)));
-            }
+// Asks ahead for the texels a row's far blocks and singles will read: towards
+// the rim the columns jump, and the hardware cannot guess them. One address
+// every 16 columns of each rim and its last, so each cache line it spans
+// once, a few a row: asking lane by lane cost more than it saved.
+inline void PrefetchRim(const Rim* rim, const CColor* texels, size_t W, uint32_t shift) {
+    for (int half = 0; half < 2; ++half) {
+        const Rim& r = rim[half];
+        if (r.lo > r.hi) continue;
+        const CColor* line = texels + size_t(r.v) * W;
+        for (uint32_t u = r.lo;; u += 16) {
+            if (u > r.hi) u = r.hi;
+            Prefetch(TexelAt(line, W, TexCoord{uint16_t(u), 0}, shift));
+            if (u == r.hi) break;
         }
     }
 }
@@ -293,11 +309,9 @@ void DrawPlanPortable(const CColor* texels, uint32_t shift) {
     const Segment* s = g_plan.segments;
     const Block* b = g_plan.blocks;
     const TexCoord* single = g_plan.singles;
-    Cursor ahead{s, b, single};
-    PrefetchRow(ahead, texels, W, H, shift);  // row 0
     CColor* row = g_screen.pixels;
     for (int32_t i = 0; i < H; ++i, row += g_screen.width) {
-        if (i + 1 < H) PrefetchRow(ahead, texels, W, H, shift);
+        if (i + kRimAhead < H) PrefetchRim(g_plan.rims + 2 * size_t(i + kRimAhead), texels, W, shift);
         for (int32_t j = 0; j < H; j += s->count, ++s) {
             CColor* out = row + j;
             switch (s->kind) {
@@ -360,11 +374,9 @@ __attribute__((target("avx2"))) void DrawPlanAvx2(const CColor* texels, uint32_t
     const Segment* s = g_plan.segments;
     const Block* b = g_plan.blocks;
     const TexCoord* single = g_plan.singles;
-    Cursor ahead{s, b, single};
-    PrefetchRow(ahead, texels, size_t(W), H, shift);  // row 0
     CColor* row = g_screen.pixels;
     for (int32_t i = 0; i < H; ++i, row += g_screen.width) {
-        if (i + 1 < H) PrefetchRow(ahead, texels, size_t(W), H, shift);
+        if (i + kRimAhead < H) PrefetchRim(g_plan.rims + 2 * size_t(i + kRimAhead), texels, size_t(W), shift);
         for (int32_t j = 0; j < H; j += s->count, ++s) {
             CColor* out = row + j;
             const int32_t count = s->count;
@@ -411,13 +423,15 @@ void PlanFrames() {
     if (blockRoom > SIZE_MAX / sizeof(Block)) return;
     Planner planner;
     planner.blocks = static_cast<Block*>(malloc(size_t(blockRoom) * sizeof(Block)));
-    if (planner.blocks) {
-        for (int32_t i = 0; i < H && planner.ok; ++i) planner.Row(g_projection + size_t(i) * size_t(H), H);
+    planner.rims = static_cast<Rim*>(malloc(2 * size_t(H) * sizeof(Rim)));
+    if (planner.blocks && planner.rims) {
+        for (int32_t i = 0; i < H && planner.ok; ++i) planner.Row(g_projection + size_t(i) * size_t(H), H, i);
     }
-    if (!planner.blocks || !planner.ok) {
+    if (!planner.blocks || !planner.rims || !planner.ok) {
         free(planner.segments);
         free(planner.blocks);
         free(planner.singles);
+        free(planner.rims);
         return;
     }
     g_plan.table = g_projection;
@@ -426,6 +440,7 @@ void PlanFrames() {
     g_plan.segments = planner.segments;
     g_plan.blocks = planner.blocks;
     g_plan.singles = planner.singles;
+    g_plan.rims = planner.rims;
 }
 
 void DrawGlobe(const CColor* texels, int offset) {
