@@ -251,8 +251,9 @@ struct Planner {
                     Block& b = blocks[blockCount++];
                     b.u = uint16_t(low);
                     for (int32_t k = 0; k < 8; ++k) b.d[k] = uint8_t(e[j + k].u - low);
-                    Add(high - low <= 15 ? Kind::kNear : Kind::kFar, e[j].v, 8, TexCoord{0, 0}, j == 0);
-                    if (high - low > 15) Widen(rim, j, H, e[j].v, low, high);
+                    const Kind kind = high - low <= 15 ? Kind::kNear : Kind::kFar;
+                    Add(kind, e[j].v, 8, TexCoord{0, 0}, j == 0);
+                    if (kind == Kind::kFar) Widen(rim, j, H, e[j].v, low, high);
                     j += 8;
                     continue;
                 }
@@ -286,11 +287,14 @@ inline void Prefetch(const void* address) {
 // How many rows ahead the rims are asked for.
 constexpr int32_t kRimAhead = 2;
 
-// Asks ahead for the texels a row's far blocks and singles will read: towards
-// the rim the columns jump, and the hardware cannot guess them. One address
-// every 16 columns of each rim and its last, so each cache line it spans
-// once, a few a row: asking lane by lane cost more than it saved.
-inline void PrefetchRim(const Rim* rim, const CColor* texels, size_t W, uint32_t shift) {
+// Asks ahead for the texels the far blocks and singles of row i (if there is
+// one) will read: towards the rim the columns jump, and the hardware cannot
+// guess them. One address every 16 columns of each rim and its last, so each
+// cache line it spans once, a few a row: asking lane by lane cost more than
+// it saved.
+inline void PrefetchRim(int32_t i, const CColor* texels, size_t W, uint32_t shift) {
+    if (i >= g_plan.H) return;
+    const Rim* rim = g_plan.rims + 2 * size_t(i);
     for (int half = 0; half < 2; ++half) {
         const Rim& r = rim[half];
         if (r.lo > r.hi) continue;
@@ -311,7 +315,7 @@ void DrawPlanPortable(const CColor* texels, uint32_t shift) {
     const TexCoord* single = g_plan.singles;
     CColor* row = g_screen.pixels;
     for (int32_t i = 0; i < H; ++i, row += g_screen.width) {
-        if (i + kRimAhead < H) PrefetchRim(g_plan.rims + 2 * size_t(i + kRimAhead), texels, W, shift);
+        PrefetchRim(i + kRimAhead, texels, W, shift);
         for (int32_t j = 0; j < H; j += s->count, ++s) {
             CColor* out = row + j;
             switch (s->kind) {
@@ -376,7 +380,7 @@ __attribute__((target("avx2"))) void DrawPlanAvx2(const CColor* texels, uint32_t
     const TexCoord* single = g_plan.singles;
     CColor* row = g_screen.pixels;
     for (int32_t i = 0; i < H; ++i, row += g_screen.width) {
-        if (i + kRimAhead < H) PrefetchRim(g_plan.rims + 2 * size_t(i + kRimAhead), texels, size_t(W), shift);
+        PrefetchRim(i + kRimAhead, texels, size_t(W), shift);
         for (int32_t j = 0; j < H; j += s->count, ++s) {
             CColor* out = row + j;
             const int32_t count = s->count;
