@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -239,6 +240,48 @@ TEST(Projection, MatchesTheReferenceOverManySizes) {
     }
     EXPECT_FALSE(readLine()) << "reference printed more: " << line;
     EXPECT_EQ(pclose(pipe), 0);
+}
+
+// The table from its steps as they stand, one asin per pixel: the table's
+// mirrored rows and shared arcsines rely on this maths library's asin being
+// odd to the bit, and this holds them to it on every platform, Windows
+// included, where the reference script cannot run.
+std::vector<TexCoord> DirectTable(int32_t H, int32_t W) {
+    std::vector<TexCoord> table(size_t(H) * size_t(H));
+    const float half = float(double(H) * 0.5);
+    for (int32_t i = 0; i < H; ++i) {
+        const double y = (double(i) - double(half)) / double(half);
+        const float a = float(std::asin(y));
+        const float r = float(std::cos(double(a)) * double(half));
+        for (int32_t j = 0; j < H; ++j) {
+            const double x = (double(j) - double(half)) / double(r);
+            TexCoord t{0, 0};
+            if (x >= -1.0 && x <= 1.0) {
+                const float s = float(std::asin(x) + 1.5707963267948966);
+                const double q = ((double(W) * double(s)) * 0.5) / 3.141592653589793;
+                t = TexCoord{uint16_t(int32_t(q)), uint16_t(i)};
+            }
+            table[size_t(i) * size_t(H) + size_t(j)] = t;
+        }
+    }
+    return table;
+}
+
+TEST(Projection, MatchesItsStepsTakenOnePixelAtATime) {
+    std::vector<Size> sizes;
+    for (int32_t H = 1; H <= 128; ++H)
+        for (int32_t W : {2 * H, 2 * H + 1, 65535}) sizes.push_back({H, W});
+    for (int32_t H : {255, 256, 511, 512, 1023, 1024, 2048}) sizes.push_back({H, 2 * H});
+    for (const Size& s : sizes) {
+        const std::vector<TexCoord> table = Table(s.H, s.W);
+        const std::vector<TexCoord> direct = DirectTable(s.H, s.W);
+        size_t k = 0;
+        while (k < table.size() && table[k].u == direct[k].u && table[k].v == direct[k].v) ++k;
+        if (k < table.size()) {
+            FAIL() << "H = " << s.H << ", W = " << s.W << ": row " << k / size_t(s.H) << " column "
+                   << k % size_t(s.H) << " is " << Show(table[k]) << ", its steps give " << Show(direct[k]);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
