@@ -1,7 +1,8 @@
-// Building the projection table beside its floor: H x H calls of asin alone
-// (the table takes one per disc pixel and one per row, on top of the
-// arithmetic), on arguments spread over -1..1 as the disc's are. The time
-// includes planning the frames, which BuildProjection does last.
+// Building the projection table beside its floor: H x H calls of asin alone,
+// on arguments spread over -1..1 as the disc's are. The table's steps take one
+// asin per disc pixel and one per row; for an even H, mirrored rows and
+// columns leave about a quarter of those, so it can come in below the floor.
+// The time includes planning the frames, which BuildProjection does last.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
