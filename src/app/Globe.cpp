@@ -431,20 +431,17 @@ void PlanFrames() {
     if (planner.blocks && planner.rims) {
         for (int32_t i = 0; i < H && planner.ok; ++i) planner.Row(g_projection + size_t(i) * size_t(H), H, i);
     }
+    g_plan.segments = planner.segments;
+    g_plan.blocks = planner.blocks;
+    g_plan.singles = planner.singles;
+    g_plan.rims = planner.rims;
     if (!planner.blocks || !planner.rims || !planner.ok) {
-        free(planner.segments);
-        free(planner.blocks);
-        free(planner.singles);
-        free(planner.rims);
+        g_plan.Release();  // what was made, freed as a whole plan is
         return;
     }
     g_plan.table = g_projection;
     g_plan.H = H;
     g_plan.W = g_texWidth;
-    g_plan.segments = planner.segments;
-    g_plan.blocks = planner.blocks;
-    g_plan.singles = planner.singles;
-    g_plan.rims = planner.rims;
 }
 
 void DrawGlobe(const CColor* texels, int offset) {
