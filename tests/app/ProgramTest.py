@@ -254,6 +254,7 @@ class Window(unittest.TestCase):
 
     def test_window_frames_and_close(self):
         from Xlib import display as xdisplay
+        from Xlib.error import XError
         table = projection_reference.table(self.H, self.W)
         frames = {expected_frame(table, self.W, offset): offset for offset in range(self.W)}
         self.assertEqual(len(frames), self.W, 'the test map should give distinct frames')
@@ -266,22 +267,28 @@ class Window(unittest.TestCase):
             run = Run(tga_bytes(self.W, self.H), env)
             x = xdisplay.Display(server.display)
             try:
-                window = wait_until(
-                    lambda: run.proc.poll() is not None or find_window(x, 'Earth'),
-                    'the window "Earth"')
-                if run.proc.poll() is not None:
-                    self.fail('the program ended: %r' % (run.finish(),))
-                geometry = window.get_geometry()
-                self.assertEqual((geometry.width, geometry.height), (self.H, self.H))
-
+                # SDL replaces its first window when it makes the GL
+                # renderer, so the window is looked up again for each
+                # capture, and one that vanished meanwhile is skipped.
                 # The first frames may not be on screen yet; then every
                 # capture must be a whole frame, until two offsets are seen.
+                window = None
                 seen = []
                 stray = None
 
                 def capture():
-                    nonlocal stray
-                    pixels = window_rgb(window, self.H, self.H)
+                    nonlocal window, stray
+                    if run.proc.poll() is not None:
+                        self.fail('the program ended: %r' % (run.finish(),))
+                    window = find_window(x, 'Earth')
+                    if window is None:
+                        return False
+                    try:
+                        geometry = window.get_geometry()
+                        pixels = window_rgb(window, self.H, self.H)
+                    except XError:
+                        return False
+                    self.assertEqual((geometry.width, geometry.height), (self.H, self.H))
                     if pixels in frames:
                         if frames[pixels] not in seen:
                             seen.append(frames[pixels])
