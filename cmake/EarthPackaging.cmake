@@ -1,0 +1,34 @@
+# Packages of the install tree, made by `cpack` in the build folder: for
+# Windows earth-win32.zip, the program alone; elsewhere a .tar.gz and a .deb
+# of the program and the framework.
+set(CPACK_PACKAGE_NAME earth)
+set(CPACK_PACKAGE_VENDOR "Earth maintainers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A turning globe on SDL2, and the framework it is drawn with")
+set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME earth-win32)
+  # Of this build, the program component alone.
+  set(CPACK_INSTALL_CMAKE_PROJECTS ${PROJECT_BINARY_DIR} ${PROJECT_NAME} program /)
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Earth maintainers <maintainers@example.org>")
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "The program earth shows a world map turning on a globe in a window; the
+package holds the shipped map in /usr/share/earth. Run it there.
+.
+The framework, static libraries with their headers, a CMake package
+(find_package(Earth)) and a pkg-config file (earth): a checked SDL layer,
+a screen with drawing primitives, input, checked binary files, and a TGA
+reader and writer.")
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # The program's libraries, SDL2 among them, as dpkg-shlibdeps finds them;
+  # building against the framework needs SDL's headers as well.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-dev)
+endif()
+
+include(CPack)
