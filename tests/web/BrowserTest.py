@@ -109,11 +109,12 @@ class Globe(unittest.TestCase):
             # Until the first frame is shown the canvas is blank; from then
             # on every capture must be a whole frame.
             deadline = time.monotonic() + browser.TIMEOUT
-            first = self.offset_of(self.capture(page))
-            while first is None and time.monotonic() < deadline:
-                time.sleep(0.1)
-                first = self.offset_of(self.capture(page))
-            self.assertIsNotNone(first, 'the canvas never showed a frame of the globe')
+            pixels = self.capture(page)
+            while not any(pixels) and time.monotonic() < deadline:
+                time.sleep(0.05)
+                pixels = self.capture(page)
+            first = self.offset_of(pixels)
+            self.assertIsNotNone(first, 'the canvas is no frame of the globe')
             time.sleep(0.5)
             second = self.offset_of(self.capture(page))
             self.assertIsNotNone(second, 'a later canvas is no frame of the globe')

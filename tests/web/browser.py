@@ -47,9 +47,7 @@ class Browser:
 
     FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
              '--disable-background-networking', '--disable-component-update',
-             '--disable-sync', '--remote-debugging-pipe', '--window-size=1024,768',
-             # WebGL on the CPU, since the GPU is off.
-             '--use-angle=swiftshader', '--enable-unsafe-swiftshader']
+             '--disable-sync', '--remote-debugging-pipe', '--window-size=1024,768']
 
     def __init__(self, extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix='earth-chromium-')
