@@ -47,11 +47,11 @@ class Browser:
 
     FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
              '--disable-background-networking', '--disable-component-update',
-             '--disable-sync', '--remote-debugging-pipe', '--window-size=1024,768']
+             '--disable-sync', '--remote-debugging-pipe']
 
-    def __init__(self, extra_flags=()):
+    def __init__(self, extra_flags=(), size=(1024, 768)):
         self.profile = tempfile.mkdtemp(prefix='earth-chromium-')
-        flags = list(self.FLAGS) + list(extra_flags)
+        flags = list(self.FLAGS) + ['--window-size=%d,%d' % size] + list(extra_flags)
         if os.geteuid() == 0:
             flags.append('--no-sandbox')  # Chromium refuses root otherwise
         to_browser_read, to_browser_write = os.pipe()
