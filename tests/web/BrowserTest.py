@@ -11,6 +11,7 @@ desktop build's drawing example, and CASE one of the TestCase classes below
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -151,18 +152,23 @@ class Failures(unittest.TestCase):
     """Pages whose program fails: its one line on the page and in the
     console, then its exit status; and a clean end shows status 0."""
 
+    # Page, browser flags, the line as a pattern.
     CASES = [
-        ('pages/nomap/index.html', 'earth.tga : Error while opening file'),
-        ('pages/notamap/index.html', 'TGA earth.tga : Wrong format'),
+        ('pages/nomap/index.html', [], re.escape('earth.tga : Error while opening file')),
+        ('pages/notamap/index.html', [], re.escape('TGA earth.tga : Wrong format')),
+        # A browser without WebGL has no accelerated renderer to give; the
+        # text after the colon is SDL's.
+        ('site/index.html', ['--disable-webgl'], re.escape('Error in CSDL::CreateRenderer : ') + '[^\n]+'),
     ]
 
     def test_failure_line_and_status(self):
-        for path, line in self.CASES:
-            with self.subTest(path):
-                page = Page(path)
+        for path, flags, line in self.CASES:
+            with self.subTest(path, flags=flags):
+                page = Page(path, flags)
                 try:
-                    self.assertEqual(page.wait_for_exit(), line + '\nExit status 1\n')
-                    self.assertIn(('log', line), page.tab.console())
+                    output = page.wait_for_exit()
+                    self.assertRegex(output, r'\A(%s)\nExit status 1\n\Z' % line)
+                    self.assertIn(('log', output.split('\n')[0]), page.tab.console())
                 finally:
                     page.close()
 
