@@ -51,13 +51,14 @@ struct Scene {
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 
-    // A map of width W and the current height, exactly W x H texels.
+    // A map of width W and the current height, in a block of exactly W x H
+    // texels, so that the sanitizer sees any read past its end.
     void SetMap(int32_t W) {
         g_texWidth = W;
-        texels.clear();
-        for (uint32_t n = 0; n < uint32_t(W) * uint32_t(g_texHeight); ++n) {
-            texels.push_back(CColor::FromValue(n * 2654435761u + 0x01020304u));  // odd factor: distinct
-        }
+        std::vector<CColor> map(size_t(W) * size_t(g_texHeight));
+        for (size_t n = 0; n < map.size(); ++n)
+            map[n] = CColor::FromValue(uint32_t(n) * 2654435761u + 0x01020304u);  // odd factor: distinct
+        texels.swap(map);
     }
 
     // The calls since the scene was made.
@@ -214,6 +215,7 @@ enum class Table {
     kRowsOfColumns,  // columns stepping by 0-2 or up to 300, wrapping past W
     kSpreads,        // eight columns spread over 7, 15, 16, 17 or 255, or falling
     kTexelByTexel,   // the map in reading order, across row ends and past its end
+    kMapEnd,         // runs of the map's last texels, ending 8 before to 8 past its end
 };
 
 // Fills the scene's table as `kind` says; `next(n)` gives 0..n-1.
@@ -261,6 +263,15 @@ void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
                 t = TexCoord{uint16_t(texel % size_t(W)), uint16_t(texel / size_t(W))};
                 break;
             }
+            case Table::kMapEnd: {
+                // Row i starts at 24 - i % 17 texels before the end; what
+                // would lie past it is the last texel.
+                const size_t last = size_t(W) * size_t(H) - 1;
+                size_t texel = last + 1 - 24 + j + i % 17;
+                texel = texel > last ? last : texel;
+                t = TexCoord{uint16_t(texel % size_t(W)), uint16_t(texel / size_t(W))};
+                break;
+            }
         }
     }
 }
@@ -293,7 +304,8 @@ TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
                           {"rows of columns", 24, 700, Table::kRowsOfColumns},
                           {"spreads", 48, 600, Table::kSpreads},
                           {"texel by texel", 24, 20, Table::kTexelByTexel},
-                          {"texel by texel 21 x 5", 21, 5, Table::kTexelByTexel}};
+                          {"texel by texel 21 x 5", 21, 5, Table::kTexelByTexel},
+                          {"map end", 34, 9, Table::kMapEnd}};
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
