@@ -41,17 +41,20 @@ struct Scene {
     }
 };
 
-// The loop DrawGlobe picks on this processor, and the portable one.
+// The loop DrawGlobe picks on this processor, and the portable one; the
+// label says which loop ran.
 void DrawFrames(benchmark::State& state, FrameLoop loop) {
     Scene scene(int32_t(state.range(0)));
     int offset = 0;
+    FrameLoop ran = loop;
     for (auto _ : state) {
-        DrawGlobe(scene.texels.data(), offset, loop);
+        ran = DrawGlobe(scene.texels.data(), offset, loop);
         benchmark::DoNotOptimize(scene.buffer.data());
         benchmark::ClobberMemory();
         offset = offset == 0 ? g_texWidth - 1 : offset - 1;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.buffer.size()) * 4);
+    state.SetLabel(ran == FrameLoop::kAvx2 ? "AVX2 loop" : "portable loop");
 }
 
 void BM_DrawGlobe(benchmark::State& state) { DrawFrames(state, FrameLoop::kAvx2); }
