@@ -10,6 +10,7 @@
 
 #include "RunRegistered.h"
 #include "app/Globe.h"
+#include "app/Projection.h"
 #include "display/CScreen.h"
 
 namespace {
@@ -40,22 +41,23 @@ struct Scene {
     }
 };
 
-// The loop DrawGlobe picks on this processor, and the portable one.
-void DrawFrames(benchmark::State& state, DrawPath path) {
-    g_drawPath = path;
+// The loop DrawGlobe picks on this processor, and the portable one; the
+// label says which loop ran.
+void DrawFrames(benchmark::State& state, FrameLoop loop) {
     Scene scene(int32_t(state.range(0)));
     int offset = 0;
+    FrameLoop ran = loop;
     for (auto _ : state) {
-        DrawGlobe(scene.texels.data(), offset);
+        ran = DrawGlobe(scene.texels.data(), offset, loop);
         benchmark::DoNotOptimize(scene.buffer.data());
         benchmark::ClobberMemory();
         offset = offset == 0 ? g_texWidth - 1 : offset - 1;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.buffer.size()) * 4);
-    g_drawPath = DrawPath::kBest;
+    state.SetLabel(ran == FrameLoop::kAvx2 ? "AVX2 loop" : "portable loop");
 }
 
-void BM_DrawGlobe(benchmark::State& state) { DrawFrames(state, DrawPath::kBest); }
+void BM_DrawGlobe(benchmark::State& state) { DrawFrames(state, FrameLoop::kAvx2); }
 
 // In the program the renderer's upload and present run between two frames
 // and pass their own megabytes through the cache. These variants write a
@@ -93,7 +95,7 @@ void BM_MemcpyCold(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-void BM_DrawGlobePortable(benchmark::State& state) { DrawFrames(state, DrawPath::kPortable); }
+void BM_DrawGlobePortable(benchmark::State& state) { DrawFrames(state, FrameLoop::kPortable); }
 
 void BM_Memcpy(benchmark::State& state) {
     Scene scene(int32_t(state.range(0)));

@@ -2,14 +2,13 @@
 // on arguments spread over -1..1 as the disc's are. The table's steps take one
 // asin per disc pixel and one per row; for an even H, mirrored rows and
 // columns leave about a quarter of those, so it can come in below the floor.
-// The time includes planning the frames, which BuildProjection does last.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "RunRegistered.h"
-#include "app/Globe.h"
+#include "app/Projection.h"
 
 namespace {
 

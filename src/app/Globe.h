@@ -1,41 +1,32 @@
 #pragma once
 
-#include <cstdint>
+// The frame copy: each window pixel gets the map texel its table entry names,
+// with the column turned by the frame's offset.
+//
+// What it reads: g_projection, g_texWidth and g_texHeight, afresh in every
+// call. It derives nothing from the table and keeps nothing between frames,
+// so a caller may rewrite entries, or free the table and build another, at
+// any time between two frames, and has nothing to redo after it.
+//
+// What it relies on: the table holds H x H entries with u <= W and v < H
+// (so one subtraction wraps u + offset); the map has W x H texels; the
+// screen's buffer has H rows of g_screen.width >= H pixels; 0 <= offset < W.
+//
+// The loops: a portable one, pixel by pixel, and a vector one (AVX2, chosen
+// at run time where the processor has it, on x86-64 and 32-bit x86 alike).
+// The vector loop takes eight entries at a time and wraps their columns by a
+// compare and a subtraction; where the eight texels lie within the sixteen
+// from the first one's on, it reads them with two loads, a permutation of
+// each and a blend, elsewhere with a gather. Both write the same frame.
 
+#include "app/Projection.h"
 #include "display/CColor.h"
 
-// One entry of the projection table: the texture column before rotation and
-// the texture row of one window pixel. Pixels outside the disc hold 0, 0.
-struct TexCoord {
-    uint16_t u;
-    uint16_t v;
-};
-static_assert(sizeof(TexCoord) == 4, "TexCoord must be exactly four bytes");
+// Which loop copies a frame.
+enum class FrameLoop { kPortable, kAvx2 };
 
-extern int32_t g_texWidth;      // map width W, set by the load
-extern int32_t g_texHeight;     // map height H: also the window's side
-extern TexCoord* g_projection;  // H x H entries, row-major; malloc'ed
-
-// Which loop DrawGlobe runs over its plan: the fastest the processor has
-// (checked at run time) or the portable one. Both write the same frame, as
-// does the loop over a table without a plan.
-enum class DrawPath { kBest, kPortable };
-extern DrawPath g_drawPath;
-
-// Allocates and fills g_projection for the current map size: across each
-// row of the disc the columns follow a sphere, half the map spanning it.
-// Then plans the frames (PlanFrames).
-void BuildProjection();
-// Derives from g_projection the plan DrawGlobe follows; BuildProjection
-// calls it. A table changed in place needs another call; a plan made for
-// another table or size is ignored, and DrawGlobe reads the table.
-void PlanFrames();
 // Writes every pixel of g_screen.pixels: the texel at column (u + offset)
-// mod W and row v of `texels` (W x H) for each table entry, whose u is at
-// most W and v below H; 0 <= offset < W.
-void DrawGlobe(const CColor* texels, int offset);
-// Frames until a quit request: draw, step the offset down (wrapping to
-// W - 1), present, take one event, wait 16 ms. The first frame uses offset 0.
-void RunFrames(const CColor* texels);
-// Prints "<subject> : <message>" and exits with status 1.
-[[noreturn]] void GlobeFail(const char* subject, const char* message);
+// mod W and row v of `texels` for each table entry. Runs `wanted` where it
+// can (kAvx2 needs the processor's AVX2 and a map below 2^31 texels, else
+// the portable loop runs) and returns the loop that ran.
+FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted = FrameLoop::kAvx2);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Globe.h"
+#include "app/Projection.h"
+#include "app/RunFrames.h"
 #include "display/CInput.h"
 #include "display/CScreen.h"
 #include "support/FakeSDL.h"
@@ -13,38 +17,53 @@ namespace {
 
 constexpr uint32_t kSentinel = 0x5EE0DEADu;
 
+bool ProcessorHasAvx2() {
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 // A W x H map on the fake screen: texels distinct in all four bytes, the
-// table built, the buffer filled with a value no texel has.
-class Frames : public ::testing::Test {
-protected:
+// table built, the buffer filled with a value no texel has. Closes the
+// screen and frees the table when it goes.
+struct Scene {
     std::vector<CColor> texels;
     size_t callsBefore = 0;
 
-    void Start(int32_t H, int32_t W) {
+    Scene(int32_t H, int32_t W) {
         fakesdl::Reset();
         g_input = CInput();
         g_texHeight = H;
-        g_texWidth = W;
         g_screen.Open("Earth", H, H);
         g_screen.CreateBuffer();
-        texels.clear();
-        for (uint32_t n = 0; n < uint32_t(W) * uint32_t(H); ++n) {
-            texels.push_back(CColor::FromValue(n * 2654435761u + 0x01020304u));  // odd factor: distinct
-        }
+        SetMap(W);
         BuildProjection();
         Fill(kSentinel);
         callsBefore = fakesdl::Calls().size();  // Reset would forget the texture's size
     }
-
-    // The calls since Start.
-    std::vector<std::string> FrameCalls() const {
-        return std::vector<std::string>(fakesdl::Calls().begin() + long(callsBefore), fakesdl::Calls().end());
-    }
-
-    void TearDown() override {
+    ~Scene() {
         if (g_screen.pixels) g_screen.Close();
         free(g_projection);
         g_projection = nullptr;
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // A map of width W and the current height, in a block of exactly W x H
+    // texels, so that the sanitizer sees any read past its end.
+    void SetMap(int32_t W) {
+        g_texWidth = W;
+        std::vector<CColor> map(size_t(W) * size_t(g_texHeight));
+        for (size_t n = 0; n < map.size(); ++n)
+            map[n] = CColor::FromValue(uint32_t(n) * 2654435761u + 0x01020304u);  // odd factor: distinct
+        texels.swap(map);
+    }
+
+    // The calls since the scene was made.
+    std::vector<std::string> FrameCalls() const {
+        return std::vector<std::string>(fakesdl::Calls().begin() + long(callsBefore), fakesdl::Calls().end());
     }
 
     static void Fill(uint32_t value) {
@@ -63,7 +82,11 @@ protected:
         return frame;
     }
 
-    static std::vector<uint32_t> Buffer() {
+    // The frame one loop writes over the sentinel.
+    std::vector<uint32_t> Draw(int offset, FrameLoop loop) const {
+        Fill(kSentinel);
+        const FrameLoop ran = DrawGlobe(texels.data(), offset, loop);
+        EXPECT_EQ(ran, loop == FrameLoop::kAvx2 && ProcessorHasAvx2() ? FrameLoop::kAvx2 : FrameLoop::kPortable);
         std::vector<uint32_t> frame;
         for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
             frame.push_back(g_screen.pixels[n].Value());
@@ -71,84 +94,98 @@ protected:
     }
 };
 
-TEST_F(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
+const char* Name(FrameLoop loop) { return loop == FrameLoop::kAvx2 ? "vector loop" : "portable loop"; }
+
+// Where the processor has AVX2 the vector loop runs, unless the portable one
+// is asked for; elsewhere the portable loop runs. The program's frames take
+// the default.
+TEST(Frames, TheVectorLoopRunsWhereTheProcessorHasAvx2) {
+    Scene scene(8, 16);
+    const FrameLoop best = ProcessorHasAvx2() ? FrameLoop::kAvx2 : FrameLoop::kPortable;
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 0), best);
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kAvx2), best);
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kPortable), FrameLoop::kPortable);
+}
+
+TEST(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
     struct Case {
         int32_t H, W;
     };
     for (const Case c :
          {Case{8, 16}, Case{26, 52}, Case{7, 21}, Case{9, 9}, Case{8, 1}, Case{1, 2}, Case{40, 81}}) {
-        Start(c.H, c.W);
+        SCOPED_TRACE(testing::Message() << "H = " << c.H << ", W = " << c.W);
+        Scene scene(c.H, c.W);
         for (int offset = 0; offset < c.W; ++offset) {
-            Fill(kSentinel);
-            DrawGlobe(texels.data(), offset);
-            ASSERT_EQ(Buffer(), Expected(offset))
-                << "H = " << c.H << ", W = " << c.W << ", offset " << offset;
+            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
+                ASSERT_EQ(scene.Draw(offset, loop), scene.Expected(offset)) << "offset " << offset << ", " << Name(loop);
         }
         // Outside the disc every pixel shows the top row at the offset.
-        DrawGlobe(texels.data(), c.W - 1);
-        EXPECT_EQ(g_screen.pixels[0].Value(), texels[size_t(c.W - 1)].Value()) << "H = " << c.H;
-        TearDown();
+        DrawGlobe(scene.texels.data(), c.W - 1);
+        EXPECT_EQ(g_screen.pixels[0].Value(), scene.texels[size_t(c.W - 1)].Value());
     }
 }
 
 // The rotation: offsets 0, W - 1, ..., 1, then 0 again; one event per frame.
-TEST_F(Frames, OneColumnPerFrameAndAFullTurnInWFrames) {
+TEST(Frames, OneColumnPerFrameAndAFullTurnInWFrames) {
     struct Case {
         int32_t H, W;
     };
     for (const Case c : {Case{8, 16}, Case{8, 24}, Case{9, 9}, Case{8, 1}}) {
         const int32_t W = c.W;
-        Start(c.H, W);
+        SCOPED_TRACE(testing::Message() << "W = " << W);
+        Scene scene(c.H, W);
         for (int n = 0; n < W; ++n) fakesdl::QueueMouseMotion(n, n);
         fakesdl::QueueQuit();
-        RunFrames(texels.data());
+        RunFrames(scene.texels.data());
 
         const std::vector<fakesdl::Upload>& uploads = fakesdl::Uploads();
-        ASSERT_EQ(uploads.size(), size_t(W) + 1) << "W = " << W;
+        ASSERT_EQ(uploads.size(), size_t(W) + 1);
         for (size_t f = 0; f < uploads.size(); ++f) {
             const int offset = int((W - int(f) % W) % W);
-            EXPECT_EQ(uploads[f].pixels, Expected(offset))
-                << "W = " << W << ", frame " << f << ", offset " << offset;
+            EXPECT_EQ(uploads[f].pixels, scene.Expected(offset)) << "frame " << f << ", offset " << offset;
         }
-        EXPECT_EQ(uploads[0].pixels[0], texels[0].Value()) << "W = " << W;  // background: the top-left texel
-        EXPECT_EQ(uploads[1].pixels[0], texels[size_t(W - 1)].Value()) << "W = " << W;
-        EXPECT_EQ(uploads[size_t(W)].pixels, uploads[0].pixels) << "W = " << W;
-        EXPECT_EQ(g_input.mouseX, W - 1) << "W = " << W;
-        TearDown();
+        EXPECT_EQ(uploads[0].pixels[0], scene.texels[0].Value());  // background: the top-left texel
+        EXPECT_EQ(uploads[1].pixels[0], scene.texels[size_t(W - 1)].Value());
+        EXPECT_EQ(uploads[size_t(W)].pixels, uploads[0].pixels);
+        EXPECT_EQ(g_input.mouseX, W - 1);
     }
 }
 
-TEST_F(Frames, HeightOneAlternatesBetweenTheTopRowTexels) {
-    Start(1, 2);
+TEST(Frames, HeightOneAlternatesBetweenTheTopRowTexels) {
+    Scene scene(1, 2);
     for (int n = 0; n < 3; ++n) fakesdl::QueueKeyDown(SDLK_a);
     fakesdl::QueueQuit();
-    RunFrames(texels.data());
+    RunFrames(scene.texels.data());
     std::vector<uint32_t> shown;
     for (const fakesdl::Upload& u : fakesdl::Uploads()) shown.push_back(u.pixels.at(0));
-    EXPECT_EQ(shown, (std::vector<uint32_t>{texels[0].Value(), texels[1].Value(), texels[0].Value(),
-                                            texels[1].Value()}));
+    const std::vector<CColor>& t = scene.texels;
+    EXPECT_EQ(shown, (std::vector<uint32_t>{t[0].Value(), t[1].Value(), t[0].Value(), t[1].Value()}));
 }
 
 // Each frame is exactly: upload, show, one poll, 16 ms; the quit test comes
 // after the delay, so events ahead of the quit cost one frame each.
-TEST_F(Frames, CallsPerFrameUntilTheQuitIsTaken) {
+TEST(Frames, CallsPerFrameUntilTheQuitIsTaken) {
+    enum class Event { kMotion, kKey };
     struct Case {
         const char* name;
-        std::vector<int> events;  // 0 mouse motion, 1 key
+        std::vector<Event> events;
     };
-    const Case cases[] = {
-        {"quit first", {}}, {"one motion", {0}}, {"one key", {1}}, {"motion, key, motion", {0, 1, 0}}};
+    const Case cases[] = {{"quit first", {}},
+                          {"one motion", {Event::kMotion}},
+                          {"one key", {Event::kKey}},
+                          {"motion, key, motion", {Event::kMotion, Event::kKey, Event::kMotion}}};
     for (const Case& c : cases) {
-        Start(8, 16);
-        for (int e : c.events) {
-            if (e == 0) {
+        SCOPED_TRACE(c.name);
+        Scene scene(8, 16);
+        for (Event e : c.events) {
+            if (e == Event::kMotion) {
                 fakesdl::QueueMouseMotion(3, 4);
             } else {
                 fakesdl::QueueKeyDown(SDLK_ESCAPE);
             }
         }
         fakesdl::QueueQuit();
-        RunFrames(texels.data());
+        RunFrames(scene.texels.data());
 
         const std::string pixels = fakesdl::Ptr(g_screen.pixels);
         const std::vector<std::string> frame = {
@@ -159,101 +196,177 @@ TEST_F(Frames, CallsPerFrameUntilTheQuitIsTaken) {
             "SDL_Delay(16)",
         };
         std::vector<std::string> expected;
-        for (size_t n = 0; n <= c.events.size(); ++n)
-            expected.insert(expected.end(), frame.begin(), frame.end());
-        EXPECT_EQ(FrameCalls(), expected) << c.name;
-        EXPECT_TRUE(g_input.IsQuit()) << c.name;
-        ASSERT_EQ(fakesdl::Uploads().size(), c.events.size() + 1) << c.name;
-        EXPECT_EQ(fakesdl::Uploads()[0].pixels, Expected(0)) << c.name << ": the first frame is complete";
-        TearDown();
+        for (size_t n = 0; n <= c.events.size(); ++n) expected.insert(expected.end(), frame.begin(), frame.end());
+        EXPECT_EQ(scene.FrameCalls(), expected);
+        EXPECT_TRUE(g_input.IsQuit());
+        ASSERT_EQ(fakesdl::Uploads().size(), c.events.size() + 1);
+        EXPECT_EQ(fakesdl::Uploads()[0].pixels, scene.Expected(0)) << "the first frame is complete";
     }
 }
 
-// DrawGlobe follows a plan made from the table once: the processor-specific
-// loop over it (where the processor has one), the portable loop over it, and
-// the loop over the table itself (for a table without a plan) write the frame
-// the table says. Built tables, and tables that break the patterns the plan
-// looks for: scattered entries, rows in any order, one entry everywhere,
-// rows of columns spread wide (u up to W itself), spreads at the limits of
-// the plan's blocks, the wrap anywhere.
-TEST_F(Frames, EveryLoopWritesTheFrameTheTableSays) {
+// What a caller may write into the table (u <= W, v < H), beyond what
+// BuildProjection makes.
+enum class Table {
+    kBuilt,          // as built
+    kScattered,      // built, one entry in 16 anywhere in the map
+    kRandom,         // every entry anywhere
+    kLastTexel,      // every entry the map's last texel
+    kRightLimb,      // every entry u = W, the largest a caller may write
+    kRowsOfColumns,  // columns stepping by 0-2 or up to 300, wrapping past W
+    kSpreads,        // eight columns spread over 7, 15, 16, 17 or 255, or falling
+    kTexelByTexel,   // the map in reading order, across row ends and past its end
+    kMapEnd,         // runs of the map's last texels, ending 8 before to 8 past its end
+};
+
+// Fills the scene's table as `kind` says; `next(n)` gives 0..n-1.
+void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
+    const int32_t H = g_texHeight, W = g_texWidth;
+    const size_t count = size_t(H) * size_t(H);
+    for (size_t n = 0; n < count; ++n) {
+        const uint32_t i = uint32_t(n / size_t(H)), j = uint32_t(n % size_t(H));
+        TexCoord& t = g_projection[n];
+        switch (kind) {
+            case Table::kBuilt:
+                break;
+            case Table::kScattered:
+                if (next(16) == 0) t = TexCoord{uint16_t(next(uint32_t(W) + 1)), uint16_t(next(uint32_t(H)))};
+                break;
+            case Table::kRandom:
+                t = TexCoord{uint16_t(next(uint32_t(W) + 1)), uint16_t(next(uint32_t(H)))};
+                break;
+            case Table::kLastTexel:
+                t = TexCoord{uint16_t(W - 1), uint16_t(H - 1)};
+                break;
+            case Table::kRightLimb:
+                t = TexCoord{uint16_t(W), uint16_t(i)};
+                break;
+            case Table::kRowsOfColumns: {
+                const uint16_t previous = j == 0 ? 0 : g_projection[n - 1].u;
+                const uint32_t step = next(4) == 0 ? next(300) : next(3);
+                t = TexCoord{uint16_t((previous + step) % uint32_t(W + 1)), uint16_t(i)};
+                break;
+            }
+            case Table::kSpreads: {
+                // Lanes 0-6 one column apart, lane 7 at the spread from lane 0
+                // (each side of the sixteen the vector loop loads), or lane 0
+                // right of the rest.
+                const int32_t spreads[] = {7, 15, 16, 17, 255, -1};
+                const uint32_t block = j / 8, lane = j % 8;
+                const int32_t spread = spreads[(i + block) % 6];
+                const int32_t base = 1 + int32_t((37 * block + 11 * i) % uint32_t(W - 257));
+                const int32_t u = lane == 7 ? base + spread : spread < 0 && lane == 0 ? base + 9 : base + int32_t(lane);
+                t = TexCoord{uint16_t(u), uint16_t(i)};
+                break;
+            }
+            case Table::kTexelByTexel: {
+                const size_t texel = (n + 3 * size_t(i)) % (size_t(W) * size_t(H));
+                t = TexCoord{uint16_t(texel % size_t(W)), uint16_t(texel / size_t(W))};
+                break;
+            }
+            case Table::kMapEnd: {
+                // Row i starts at 24 - i % 17 texels before the end; what
+                // would lie past it is the last texel.
+                const size_t last = size_t(W) * size_t(H) - 1;
+                size_t texel = last + 1 - 24 + j + i % 17;
+                texel = texel > last ? last : texel;
+                t = TexCoord{uint16_t(texel % size_t(W)), uint16_t(texel / size_t(W))};
+                break;
+            }
+        }
+    }
+}
+
+// Both loops write the frame the table says, at every offset: the built
+// disc (runs, near and far columns, the wrap anywhere), odd heights, heights
+// below eight and not a multiple of it, one column, and tables written by
+// the caller.
+TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
     struct Case {
         const char* name;
         int32_t H, W;
-        // 0 built, 1 built with one entry in 16 scattered, 2 random, 3 last
-        // texel, 4 rows of columns, 5 spreads at the limits
-        int table;
+        Table table;
     };
-    const Case cases[] = {{"built 64", 64, 128, 0},
-                          {"built 40 x 81", 40, 81, 0},
-                          {"built 33 x 66", 33, 66, 0},
-                          {"built 24 x 3", 24, 3, 0},
-                          {"built 16 x 1000", 16, 1000, 0},
-                          {"scattered", 64, 128, 1},
-                          {"scattered 37 x 200", 37, 200, 1},
-                          {"random", 48, 96, 2},
-                          {"last texel", 32, 64, 3},
-                          {"rows of columns", 24, 700, 4},
-                          {"spreads at the limits", 48, 600, 5}};
+    const Case cases[] = {{"built 64", 64, 128, Table::kBuilt},
+                          {"built 40 x 81", 40, 81, Table::kBuilt},
+                          {"built 33 x 66", 33, 66, Table::kBuilt},
+                          {"built 13 x 27", 13, 27, Table::kBuilt},
+                          {"built 5 x 11", 5, 11, Table::kBuilt},
+                          {"built 24 x 3", 24, 3, Table::kBuilt},
+                          {"built 17 x 1", 17, 1, Table::kBuilt},
+                          {"built 16 x 1000", 16, 1000, Table::kBuilt},
+                          {"scattered", 64, 128, Table::kScattered},
+                          {"scattered 37 x 200", 37, 200, Table::kScattered},
+                          {"random", 48, 96, Table::kRandom},
+                          {"random 7 x 1", 7, 1, Table::kRandom},
+                          {"random 11 x 5", 11, 5, Table::kRandom},
+                          {"last texel", 32, 64, Table::kLastTexel},
+                          {"right limb", 19, 38, Table::kRightLimb},
+                          {"rows of columns", 24, 700, Table::kRowsOfColumns},
+                          {"spreads", 48, 600, Table::kSpreads},
+                          {"texel by texel", 24, 20, Table::kTexelByTexel},
+                          {"texel by texel 21 x 5", 21, 5, Table::kTexelByTexel},
+                          {"map end", 34, 9, Table::kMapEnd}};
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
     for (const Case& c : cases) {
-        Start(c.H, c.W);
-        const size_t count = size_t(c.H) * size_t(c.H);
-        for (size_t n = 0; n < count; ++n) {
-            TexCoord& t = g_projection[n];
-            if (c.table == 3) t = TexCoord{uint16_t(c.W - 1), uint16_t(c.H - 1)};
-            if (c.table == 2 || (c.table == 1 && next(16) == 0)) {
-                t = TexCoord{uint16_t(next(uint32_t(c.W))), uint16_t(next(uint32_t(c.H)))};
-            }
-            // Runs of one column, steps of up to 300 columns: every kind of
-            // block, and entries no block can hold.
-            // Two runs, then blocks whose columns spread over exactly 7, 8,
-            // 15, 16, 255 or 256: each side of each limit the plan has.
-            if (c.table == 5) {
-                const uint32_t i = uint32_t(n / size_t(c.H)), j = uint32_t(n % size_t(c.H));
-                const uint32_t spreads[] = {7, 8, 15, 16, 255, 256};
-                const uint32_t block = j / 8, lane = j % 8;
-                const uint32_t spread = spreads[(i + block) % 6];
-                const uint32_t base = (37 * block + 11 * i) % uint32_t(c.W - 256);
-                t = TexCoord{uint16_t(j < 16 ? 1 + j / 8 : base + (lane == 7 ? spread : lane)), uint16_t(i)};
-            }
-            if (c.table == 4) {
-                const uint16_t previous = n % size_t(c.H) == 0 ? 0 : g_projection[n - 1].u;
-                const uint32_t step = next(4) == 0 ? next(300) : next(3);
-                t = TexCoord{uint16_t((previous + step) % uint32_t(c.W + 1)), uint16_t(n / size_t(c.H))};
-            }
-        }
-        if (c.table != 0) PlanFrames();  // the table changed in place
-        // A table at another address has no plan: here the rows reversed.
-        TexCoord* planned = g_projection;
-        TexCoord* other = static_cast<TexCoord*>(malloc(count * sizeof(TexCoord)));
-        ASSERT_NE(other, nullptr);
-        for (size_t n = 0; n < count; ++n)
-            other[n] = planned[n - n % size_t(c.H) + size_t(c.H) - 1 - n % size_t(c.H)];
+        SCOPED_TRACE(c.name);
+        Scene scene(c.H, c.W);
+        WriteTable(c.table, next);
         for (int offset = 0; offset < c.W; ++offset) {
-            const std::vector<uint32_t> expected = Expected(offset);
-            for (DrawPath path : {DrawPath::kBest, DrawPath::kPortable}) {
-                g_drawPath = path;
-                Fill(kSentinel);
-                DrawGlobe(texels.data(), offset);
-                ASSERT_EQ(Buffer(), expected)
-                    << c.name << ", offset " << offset
-                    << (path == DrawPath::kBest ? ", best loop" : ", portable loop");
-            }
-            g_drawPath = DrawPath::kBest;
-            g_projection = other;
-            Fill(kSentinel);
-            DrawGlobe(texels.data(), offset);
-            const std::vector<uint32_t> reversed = Expected(offset);
-            g_projection = planned;
-            ASSERT_EQ(Buffer(), reversed) << c.name << ", offset " << offset << ", table loop";
+            const std::vector<uint32_t> expected = scene.Expected(offset);
+            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
+                ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
         }
-        free(other);
-        TearDown();
+    }
+}
+
+// DrawGlobe keeps nothing from one frame to the next: whatever the caller
+// does to the table or the map's width between two frames, the next frame
+// is the one the table says now.
+TEST(Frames, AFrameFollowsTheTableAsItIsNow) {
+    struct Case {
+        const char* name;
+        std::function<void(Scene&)> change;
+    };
+    const Case cases[] = {
+        {"entries rewritten in place",
+         [](Scene&) {
+             for (int32_t n = 0; n < g_texHeight * g_texHeight; ++n)
+                 g_projection[n] = TexCoord{uint16_t(n % (g_texWidth + 1)), uint16_t(n % g_texHeight)};
+         }},
+        // The allocator mostly hands back the same address for a table of
+        // the same size; the new one holds the rows in reverse.
+        {"freed, and another of the same size built and filled",
+         [](Scene&) {
+             const int32_t H = g_texHeight;
+             free(g_projection);
+             BuildProjection();
+             for (int32_t i = 0; i < H / 2; ++i) {
+                 for (int32_t j = 0; j < H; ++j)
+                     std::swap(g_projection[i * H + j], g_projection[(H - 1 - i) * H + j]);
+             }
+         }},
+        {"the map made wider", [](Scene& scene) { scene.SetMap(2 * g_texWidth + 5); }},
+        {"the map made narrower, the table built for it",
+         [](Scene& scene) {
+             scene.SetMap(7);
+             free(g_projection);
+             BuildProjection();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(16, 32);
+        for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable}) ASSERT_EQ(scene.Draw(5, loop), scene.Expected(5));
+        c.change(scene);
+        for (int offset : {0, 5, g_texWidth - 1}) {
+            const std::vector<uint32_t> expected = scene.Expected(offset);
+            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
+                ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
+        }
     }
 }
 

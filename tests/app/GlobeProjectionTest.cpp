@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Globe.h"
+#include "app/Projection.h"
 #include "support/Child.h"
 #include "support/Memory.h"
 

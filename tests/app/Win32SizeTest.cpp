@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Globe.h"
+#include "app/Projection.h"
 #include "display/CScreen.h"
 #include "files/CTGA.h"
 #include "support/Child.h"
