@@ -13,20 +13,7 @@ set(EARTH_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Earth)
 # --- The framework ------------------------------------------------------------
 
 foreach(target display files)
-  # The targets name src/ for their headers; that path holds in this build
-  # only, and installed they are under EARTH_INSTALL_INCLUDEDIR.
-  get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
-  set(interface_dirs)
-  foreach(dir IN LISTS dirs)
-    if(dir STREQUAL "${PROJECT_SOURCE_DIR}/src")
-      set(dir "$<BUILD_INTERFACE:${dir}>")
-    endif()
-    list(APPEND interface_dirs "${dir}")
-  endforeach()
-  list(APPEND interface_dirs "$<INSTALL_INTERFACE:${EARTH_INSTALL_INCLUDEDIR}>")
-  set_target_properties(${target} PROPERTIES
-    INTERFACE_INCLUDE_DIRECTORIES "${interface_dirs}"
-    OUTPUT_NAME earth-${target})
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME earth-${target})
   target_compile_features(${target} PUBLIC cxx_std_17)
 endforeach()
 
