@@ -474,21 +474,24 @@ TEST_P(HugeHeaderTest, SmallFileFailsAsAShortRead) {
 INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()),
                          [](const testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
 
-// Files that do hold the data of an 8192 x 8192 grey image (sparse, so they
-// cost no disk), whose 256 MB result cannot be had under the cap.
+// Files that do hold the data of an 8192 x 8192 grey image, whose 256 MB
+// result cannot be had under the cap: raw bytes (a sparse file, so they cost
+// no disk) and runs of 128.
 TEST(CTGANotEnoughMemory, RefusesWithItsLine) {
 #if defined(EARTH_ASAN)
     GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
 #elif defined(_WIN32)
     GTEST_SKIP() << "the address space cannot be capped on Windows";
 #endif
+    Bytes runs(8192u * 8192u / 128 * 2);
+    for (size_t n = 0; n < runs.size(); n += 2) runs[n] = 0xFF, runs[n + 1] = uint8_t(n);
     const struct {
         Tga file;
-        uintmax_t dataBytes;
-    } cases[] = {{Tga(3, 8, 8192, 8192), 8192u * 8192u}, {Tga(11, 8, 8192, 8192), 8192u * 8192u / 128 * 2}};
+        uintmax_t sparseBytes;
+    } cases[] = {{Tga(3, 8, 8192, 8192), 8192u * 8192u}, {Tga(11, 8, 8192, 8192).Data(runs), 0}};
     for (const auto& c : cases) {
         TempFile file(c.file.File(), "big.tga");
-        std::filesystem::resize_file(file.Path(), 18 + c.dataBytes);
+        if (c.sparseBytes) std::filesystem::resize_file(file.Path(), 18 + c.sparseBytes);
         int32_t width, height;
         EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1,
                           "TGA " + file.Path() + " : Not enough memory\n");
