@@ -265,51 +265,70 @@ CColor* CTGA::ReadColorMap(FileHandle* handle, const TGAHeader* header) {
 
 void CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t** buffer, size_t* capacity,
                    int bytesPerPixel) {
+    uint8_t scratch[128 * 4];
     const uint64_t total = uint64_t(header->width) * header->height * unsigned(bytesPerPixel);
-    size_t position = 0;
+    uint64_t position = 0;
     while (position < total) {
         const uint8_t h = g_file.ReadU8(handle);
         const size_t count = size_t(h & 0x7F) + 1;
         const size_t size = count * size_t(bytesPerPixel);
-        const uint64_t end = uint64_t(position) + size;
+        const uint64_t end = position + size;
         if (end > total) Fail("Wrong format", handle);
-        if (end > *capacity) Grow(handle, buffer, capacity, position, end, total);
-        uint8_t* out = *buffer + position;
+        if (buffer && end > *capacity) Grow(handle, buffer, capacity, size_t(position), end, total);
+        uint8_t* out = buffer ? *buffer + size_t(position) : scratch;
         if (!(h & 0x80)) {
             g_file.Read(handle, out, size);
         } else {
             g_file.Read(handle, g_runPixel, size_t(bytesPerPixel));
-            switch (bytesPerPixel) {
-                case 1:
-                    memset(out, g_runPixel[0], count);
-                    break;
-                case 2:
-                    for (size_t n = 0; n < count; ++n, out += 2) memcpy(out, g_runPixel, 2);
-                    break;
-                case 3:
-                    for (size_t n = 0; n < count; ++n, out += 3) memcpy(out, g_runPixel, 3);
-                    break;
-                default:
-                    for (size_t n = 0; n < count; ++n, out += 4) memcpy(out, g_runPixel, 4);
-                    break;
+            if (buffer) {
+                switch (bytesPerPixel) {
+                    case 1:
+                        memset(out, g_runPixel[0], count);
+                        break;
+                    case 2:
+                        for (size_t n = 0; n < count; ++n, out += 2) memcpy(out, g_runPixel, 2);
+                        break;
+                    case 3:
+                        for (size_t n = 0; n < count; ++n, out += 3) memcpy(out, g_runPixel, 3);
+                        break;
+                    default:
+                        for (size_t n = 0; n < count; ++n, out += 4) memcpy(out, g_runPixel, 4);
+                        break;
+                }
             }
         }
-        position += size;
+        position = end;
     }
 }
 
 CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap) {
     const int bytesPerPixel = (header->pixelDepth + 7) / 8;
+    const bool rle = (header->imageType & 0x08) != 0;
     const uint64_t count = uint64_t(header->width) * header->height;
     const uint64_t dataBytes = count * unsigned(bytesPerPixel);
 
+    // A file too short for what its header announces fails now, with the
+    // line its reads would give, before any memory is spent on it. The
+    // plain design would allocate first and let the read fail; here a
+    // header alone must not cost gigabytes. Run-length data whose bytes
+    // cannot cover the image even in runs of 128 is still read, without
+    // being stored, for a packet's "Wrong format" that comes first.
+    const int64_t remaining = g_file.Remaining(handle);
+    if (remaining >= 0) {
+        if (!rle && uint64_t(remaining) < dataBytes) g_file.Fail("Error while reading file", handle);
+        const uint64_t leastPackets = (count + 127) / 128 * (1 + unsigned(bytesPerPixel));
+        if (rle && uint64_t(remaining) < leastPackets) {
+            ReadRLE(handle, header, nullptr, nullptr, bytesPerPixel);
+            g_file.Fail("Error while reading file", handle);
+        }
+    }
+
     // A file that holds its data gets one buffer of the data's size; other
     // input starts smaller and grows as the data comes (see kFirstChunk).
-    const int64_t remaining = g_file.Remaining(handle);
     const uint64_t first = std::min(dataBytes, std::max(kFirstChunk, uint64_t(std::max<int64_t>(remaining, 0))));
     uint8_t* data = NewData(handle, first);
     size_t capacity = size_t(first);
-    if (header->imageType & 0x08) {
+    if (rle) {
         ReadRLE(handle, header, &data, &capacity, bytesPerPixel);
     } else {
         // Uncompressed: one read when the buffer already holds the image.

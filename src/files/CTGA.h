@@ -42,7 +42,8 @@ public:
     // Decodes the run-length packets into the new[] array *buffer of
     // *capacity bytes, replacing it by a larger one as the data outgrows it;
     // it then holds width x height x bytesPerPixel bytes. Packets may cross
-    // row ends but not the image end.
+    // row ends but not the image end. With a null `buffer` the packets are
+    // read and checked, and nothing is stored.
     void ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t** buffer, size_t* capacity,
                  int bytesPerPixel);
     // Reads the image data and returns the new[] array of decoded pixels.
