@@ -55,6 +55,8 @@ void PrepareBuffer(void* buffer, size_t bytes, bool populate) {
 // every allocation at once.
 constexpr uint64_t kFirstChunk = 64 << 10;
 
+// Memory the system will not give ends the load with "Not enough memory", a
+// line of ours: the format's own messages have none for it.
 uint8_t* NewData(FileHandle* handle, uint64_t bytes) {
     if (bytes > SIZE_MAX) g_tga.Fail("Not enough memory", handle);
     uint8_t* data = new (std::nothrow) uint8_t[size_t(bytes)];
@@ -307,12 +309,11 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     const uint64_t count = uint64_t(header->width) * header->height;
     const uint64_t dataBytes = count * unsigned(bytesPerPixel);
 
-    // A file too short for what its header announces fails now, with the
-    // line its reads would give, before any memory is spent on it. The
-    // plain design would allocate first and let the read fail; here a
-    // header alone must not cost gigabytes. Run-length data whose bytes
-    // cannot cover the image even in runs of 128 is still read, without
-    // being stored, for a packet's "Wrong format" that comes first.
+    // A file too short for what its header announces fails now, before any
+    // memory is spent on it, with the line its reads would give later (so
+    // the reader prints the file layer's line itself). Run-length data whose
+    // bytes cannot cover the image even in runs of 128 is still read, without
+    // being stored, for a packet's "Wrong format" that would come first.
     const int64_t remaining = g_file.Remaining(handle);
     if (remaining >= 0) {
         if (!rle && uint64_t(remaining) < dataBytes) g_file.Fail("Error while reading file", handle);
