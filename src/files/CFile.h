@@ -8,7 +8,7 @@
 struct FileHandle {
     FILE* fp;
     char* path;
-    // A larger stream buffer for writing, which the plain design lacks (see
+    // A larger stream buffer for writing, an addition of ours (see
     // CFile::Open); null for a file opened only to read.
     char* writeBuffer;
 };
