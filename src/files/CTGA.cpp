@@ -55,10 +55,11 @@ void PrepareBuffer(void* buffer, size_t bytes, bool populate) {
 // every allocation at once.
 constexpr uint64_t kFirstChunk = 64 << 10;
 
-// Memory the system will not give ends the load with "Not enough memory", a
-// line of ours: the format's own messages have none for it.
+// A data buffer of `bytes`, never more than the image's data, which
+// ReadPixels has checked against SIZE_MAX. Memory the system will not give
+// ends the load with "Not enough memory", a line of ours: the format's own
+// messages have none for it.
 uint8_t* NewData(FileHandle* handle, uint64_t bytes) {
-    if (bytes > SIZE_MAX) g_tga.Fail("Not enough memory", handle);
     uint8_t* data = new (std::nothrow) uint8_t[size_t(bytes)];
     if (!data) g_tga.Fail("Not enough memory", handle);
     PrepareBuffer(data, size_t(bytes), false);
@@ -324,6 +325,10 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
         }
     }
 
+    // Sizes are checked in 64 bits so that a 32-bit build refuses, before
+    // reading, an image whose result it cannot even count, rather than wrap.
+    if (count > SIZE_MAX / sizeof(CColor)) Fail("Not enough memory", handle);
+
     // A file that holds its data gets one buffer of the data's size; other
     // input starts smaller and grows as the data comes (see kFirstChunk).
     const uint64_t first = std::min(dataBytes, std::max(kFirstChunk, uint64_t(std::max<int64_t>(remaining, 0))));
@@ -348,7 +353,6 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     // same call to operator delete[], with no element count stored in front.
     static_assert(std::is_trivially_destructible<CColor>::value,
                   "delete[] must not look for an element count");
-    if (count > SIZE_MAX / sizeof(CColor)) Fail("Not enough memory", handle);
     CColor* pixels = static_cast<CColor*>(::operator new[](size_t(count) * sizeof(CColor), std::nothrow));
     if (!pixels) Fail("Not enough memory", handle);
     PrepareBuffer(pixels, size_t(count) * sizeof(CColor), true);
