@@ -496,6 +496,10 @@ void LimitMemory() { testsupport::CapMemory(size_t(256) << 20); }
 struct HugeCase {
     const char* name;
     Tga file;
+    // Its result passes 4 GiB, and the file is not short enough to fail
+    // first: a 32-bit build refuses it before reading, as it cannot even
+    // count the bytes (see Win32SizeTest).
+    bool uncountableOn32Bits = false;
 };
 
 std::vector<HugeCase> HugeCases() {
@@ -511,7 +515,7 @@ std::vector<HugeCase> HugeCases() {
         // As many bytes as runs of 128 would take for every pixel, but raw
         // packets of one pixel each: the file ends after 1/128 of the image.
         {"RleGreyRawPacketsOfOne4MiB", Tga(11, 8, 16384, 16384).Data(Bytes(4 << 20))},
-        {"RleGreyRawPacketsOfOne16MiB", Tga(11, 8, 32768, 32768).Data(Bytes(16 << 20))},
+        {"RleGreyRawPacketsOfOne16MiB", Tga(11, 8, 32768, 32768).Data(Bytes(16 << 20)), true},
     };
 }
 
@@ -521,9 +525,11 @@ class HugeHeaderTest : public testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeHeaderTest, SmallFileFailsAsAShortRead) {
     TempFile file(GetParam().file.File(), "huge.tga");
+    const std::string line = GetParam().uncountableOn32Bits && sizeof(size_t) < 8
+                                 ? "TGA " + file.Path() + " : Not enough memory\n"
+                                 : file.Path() + " : Error while reading file\n";
     int32_t width, height;
-    EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1,
-                      file.Path() + " : Error while reading file\n");
+    EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1, line);
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()),
