@@ -38,31 +38,33 @@ CFile g_file;
 // Writers hand over one byte per call. The default stream buffer is one
 // file-system block, and a large save on a disk-backed folder then spends as
 // much time in the file system's per-write cost as in its own work; 64 KiB
-// takes most of that away (more gained nothing measurable).
+// takes most of that away (more gained nothing measurable). The buffer is an
+// addition of ours: a handle otherwise holds only the stream and the path.
 constexpr size_t kWriteBufferSize = 64 * 1024;
 
 FileHandle* CFile::Open(const char* path, const char* mode) {
     FILE* fp = fopen(path, mode);
     if (!fp) Fail("Error while opening file", path);
     const bool writing = strchr(mode, 'w') || strchr(mode, 'a') || strchr(mode, '+');
-    const size_t pathSize = strlen(path) + 1;
-    // A write buffer shares the block of the path's copy, so Close frees it
-    // with the path, after fclose has flushed through it.
     FileHandle* handle = new (std::nothrow) FileHandle;
-    char* copy = static_cast<char*>(malloc(pathSize + (writing ? kWriteBufferSize : 0)));
-    if (!handle || !copy) {
+    char* copy = static_cast<char*>(malloc(strlen(path) + 1));
+    char* buffer = writing ? static_cast<char*>(malloc(kWriteBufferSize)) : nullptr;
+    if (!handle || !copy || (writing && !buffer)) {
         fclose(fp);
         Fail("Error while opening file", path);
     }
-    if (writing) setvbuf(fp, copy + pathSize, _IOFBF, kWriteBufferSize);
+    if (writing) setvbuf(fp, buffer, _IOFBF, kWriteBufferSize);
     strcpy(copy, path);
     handle->fp = fp;
     handle->path = copy;
+    handle->writeBuffer = buffer;
     return handle;
 }
 
 void CFile::Close(FileHandle* handle) {
+    // fclose flushes through the buffer, so it goes only after.
     if (fclose(handle->fp) == EOF) Fail("Error while closing file", handle->path);
+    free(handle->writeBuffer);
     free(handle->path);
     delete handle;
 }

@@ -8,6 +8,9 @@
 struct FileHandle {
     FILE* fp;
     char* path;
+    // A larger stream buffer for writing, an addition of ours (see
+    // CFile::Open); null for a file opened only to read.
+    char* writeBuffer;
 };
 
 // Checked binary file access over the C runtime's buffered streams. Every
@@ -18,7 +21,7 @@ class CFile {
 public:
     // Opens `path` with the stream `mode` ("rb", "wb", ...) into a new handle.
     FileHandle* Open(const char* path, const char* mode);
-    // Closes the stream and releases the handle and its path.
+    // Closes the stream and releases the handle, its path and its buffer.
     void Close(FileHandle* handle);
     // Moves to `offset` from `origin` (SEEK_SET, SEEK_CUR, SEEK_END).
     void Seek(FileHandle* handle, int32_t offset, int origin);

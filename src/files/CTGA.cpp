@@ -21,11 +21,12 @@ uint8_t g_runPixel[4];
 namespace {
 
 // A 4096 x 2048 image is 8192 pages of 4 KiB, and faulting them in one by
-// one costs more than decoding them. So a buffer about to be filled asks for
-// 2 MiB pages where the system has them on request, and has its pages put in
-// place by one call rather than one fault each. Neither changes a byte, and
-// where either is refused nothing changes at all.
-void PrepareBuffer(void* buffer, size_t bytes) {
+// one costs more than decoding them. So a large buffer asks for 2 MiB pages
+// where the system gives them on request; with `populate`, when every byte
+// of it is about to be written, its pages are also put in place by one call
+// rather than one fault each. Neither changes a byte, and where either is
+// refused nothing changes at all.
+void PrepareBuffer(void* buffer, size_t bytes, bool populate) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (bytes < (size_t(64) << 10)) return;
     // Whole pages: the first and last may also hold the allocator's header
@@ -35,12 +36,45 @@ void PrepareBuffer(void* buffer, size_t bytes) {
     const size_t length = size_t(((uintptr_t(buffer) + bytes + page - 1) & ~(page - 1)) - uintptr_t(begin));
     if (bytes >= (size_t(2) << 20)) madvise(begin, length, MADV_HUGEPAGE);
 #if defined(MADV_POPULATE_WRITE)
-    madvise(begin, length, MADV_POPULATE_WRITE);
+    if (populate) madvise(begin, length, MADV_POPULATE_WRITE);
+#else
+    (void)populate;
 #endif
 #else
     (void)buffer;
     (void)bytes;
+    (void)populate;
 #endif
+}
+
+// The image data goes into a buffer no larger than the input is known to
+// hold, or kFirstChunk when it cannot say (a pipe), and the buffer doubles as
+// the data arrives, up to the image's size. So memory follows the bytes that
+// are really there: a header announcing 65535 x 65535 pixels in a small file
+// costs no more than the file, seekable or not, and on systems that commit
+// every allocation at once.
+constexpr uint64_t kFirstChunk = 64 << 10;
+
+// A data buffer of `bytes`, never more than the image's data, which
+// ReadPixels has checked against SIZE_MAX. Memory the system will not give
+// ends the load with "Not enough memory", a line of ours: the format's own
+// messages have none for it.
+uint8_t* NewData(FileHandle* handle, uint64_t bytes) {
+    uint8_t* data = new (std::nothrow) uint8_t[size_t(bytes)];
+    if (!data) g_tga.Fail("Not enough memory", handle);
+    PrepareBuffer(data, size_t(bytes), false);
+    return data;
+}
+
+// Makes room for `needed` bytes in *buffer, whose first `filled` bytes are
+// data: at least doubles its capacity, but never past `limit`.
+void Grow(FileHandle* handle, uint8_t** buffer, size_t* capacity, size_t filled, uint64_t needed, uint64_t limit) {
+    const uint64_t next = std::min(limit, std::max(needed, uint64_t(*capacity) * 2));
+    uint8_t* grown = NewData(handle, next);
+    memcpy(grown, *buffer, filled);
+    delete[] *buffer;
+    *buffer = grown;
+    *capacity = size_t(next);
 }
 
 // Image kinds: the image type with its run-length bit (bit 3) cleared.
@@ -64,49 +98,6 @@ uint32_t ValueAt(const uint8_t* p) {
     if constexpr (kBytes > 2) v |= uint32_t(p[2]) << 16;
     if constexpr (kBytes > 3) v |= uint32_t(p[3]) << 24;
     return v;
-}
-
-// Decodes the packets into `buffer`. Without kStore nothing is stored: the
-// same reads and checks run against scratch, so a file too short for what it
-// announces fails with the line it would give after a full allocation.
-template <bool kStore>
-void DecodePackets(FileHandle* handle, const TGAHeader* header, uint8_t* buffer, int bytesPerPixel) {
-    uint8_t scratch[128 * 4];
-    const uint64_t total = uint64_t(header->width) * header->height * unsigned(bytesPerPixel);
-    uint64_t position = 0;
-    while (position < total) {
-        const uint8_t h = g_file.ReadU8(handle);
-        const size_t count = size_t(h & 0x7F) + 1;
-        const size_t size = count * size_t(bytesPerPixel);
-        if (position + size > total) g_tga.Fail("Wrong format", handle);
-        if (!(h & 0x80)) {
-            if constexpr (kStore) {
-                g_file.Read(handle, buffer + position, size);
-            } else {
-                g_file.Read(handle, scratch, size);
-            }
-        } else {
-            g_file.Read(handle, g_runPixel, size_t(bytesPerPixel));
-            if constexpr (kStore) {
-                uint8_t* out = buffer + position;
-                switch (bytesPerPixel) {
-                    case 1:
-                        memset(out, g_runPixel[0], count);
-                        break;
-                    case 2:
-                        for (size_t n = 0; n < count; ++n, out += 2) memcpy(out, g_runPixel, 2);
-                        break;
-                    case 3:
-                        for (size_t n = 0; n < count; ++n, out += 3) memcpy(out, g_runPixel, 3);
-                        break;
-                    default:
-                        for (size_t n = 0; n < count; ++n, out += 4) memcpy(out, g_runPixel, 4);
-                        break;
-                }
-            }
-        }
-        position += size;
-    }
 }
 
 // The pixel as it is stored in a CColor array: 0xAARRGGBB, lowest byte first.
@@ -275,8 +266,42 @@ CColor* CTGA::ReadColorMap(FileHandle* handle, const TGAHeader* header) {
     return colorMap;
 }
 
-void CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t* buffer, int bytesPerPixel) {
-    DecodePackets<true>(handle, header, buffer, bytesPerPixel);
+void CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t** buffer, size_t* capacity,
+                   int bytesPerPixel) {
+    uint8_t scratch[128 * 4];
+    const uint64_t total = uint64_t(header->width) * header->height * unsigned(bytesPerPixel);
+    uint64_t position = 0;
+    while (position < total) {
+        const uint8_t h = g_file.ReadU8(handle);
+        const size_t count = size_t(h & 0x7F) + 1;
+        const size_t size = count * size_t(bytesPerPixel);
+        const uint64_t end = position + size;
+        if (end > total) Fail("Wrong format", handle);
+        if (buffer && end > *capacity) Grow(handle, buffer, capacity, size_t(position), end, total);
+        uint8_t* out = buffer ? *buffer + size_t(position) : scratch;
+        if (!(h & 0x80)) {
+            g_file.Read(handle, out, size);
+        } else {
+            g_file.Read(handle, g_runPixel, size_t(bytesPerPixel));
+            if (buffer) {
+                switch (bytesPerPixel) {
+                    case 1:
+                        memset(out, g_runPixel[0], count);
+                        break;
+                    case 2:
+                        for (size_t n = 0; n < count; ++n, out += 2) memcpy(out, g_runPixel, 2);
+                        break;
+                    case 3:
+                        for (size_t n = 0; n < count; ++n, out += 3) memcpy(out, g_runPixel, 3);
+                        break;
+                    default:
+                        for (size_t n = 0; n < count; ++n, out += 4) memcpy(out, g_runPixel, 4);
+                        break;
+                }
+            }
+        }
+        position = end;
+    }
 }
 
 CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap) {
@@ -285,41 +310,52 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     const uint64_t count = uint64_t(header->width) * header->height;
     const uint64_t dataBytes = count * unsigned(bytesPerPixel);
 
-    // The header alone must not make a small file cost gigabytes: data that
-    // cannot be there fails now, as the read itself would.
+    // A file too short for what its header announces fails now, before any
+    // memory is spent on it, with the line its reads would give later (so
+    // the reader prints the file layer's line itself). Run-length data whose
+    // bytes cannot cover the image even in runs of 128 is still read, without
+    // being stored, for a packet's "Wrong format" that would come first.
     const int64_t remaining = g_file.Remaining(handle);
     if (remaining >= 0) {
         if (!rle && uint64_t(remaining) < dataBytes) g_file.Fail("Error while reading file", handle);
         const uint64_t leastPackets = (count + 127) / 128 * (1 + unsigned(bytesPerPixel));
         if (rle && uint64_t(remaining) < leastPackets) {
-            DecodePackets<false>(handle, header, nullptr, bytesPerPixel);
+            ReadRLE(handle, header, nullptr, nullptr, bytesPerPixel);
             g_file.Fail("Error while reading file", handle);
         }
     }
 
-    // Sizes are checked in 64 bits so that a 32-bit build refuses rather
-    // than wraps.
-    const uint64_t maxBytes = SIZE_MAX;
-    if (count > maxBytes / sizeof(CColor) || dataBytes > maxBytes) Fail("Not enough memory", handle);
-    // Storage for the pixels, not filled here: every decode path below
-    // writes every pixel, and filling first would fault each page in before
-    // PrepareBuffer. Callers release it with delete[] like any CColor array;
-    // with a trivial destructor that is the same call to operator delete[],
-    // with no element count stored in front.
+    // Sizes are checked in 64 bits so that a 32-bit build refuses, before
+    // reading, an image whose result it cannot even count, rather than wrap.
+    if (count > SIZE_MAX / sizeof(CColor)) Fail("Not enough memory", handle);
+
+    // A file that holds its data gets one buffer of the data's size; other
+    // input starts smaller and grows as the data comes (see kFirstChunk).
+    const uint64_t first = std::min(dataBytes, std::max(kFirstChunk, uint64_t(std::max<int64_t>(remaining, 0))));
+    uint8_t* data = NewData(handle, first);
+    size_t capacity = size_t(first);
+    if (rle) {
+        ReadRLE(handle, header, &data, &capacity, bytesPerPixel);
+    } else {
+        // Uncompressed: one read when the buffer already holds the image.
+        size_t filled = 0;
+        while (filled < dataBytes) {
+            if (filled == capacity) Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, dataBytes);
+            g_file.Read(handle, data + filled, capacity - filled);
+            filled = capacity;
+        }
+    }
+
+    // The result is allocated only now that its data is in. It is not
+    // filled: every decode path below writes every pixel, and filling first
+    // would fault each page in before PrepareBuffer. Callers release it with
+    // delete[] like any CColor array; with a trivial destructor that is the
+    // same call to operator delete[], with no element count stored in front.
     static_assert(std::is_trivially_destructible<CColor>::value,
                   "delete[] must not look for an element count");
     CColor* pixels = static_cast<CColor*>(::operator new[](size_t(count) * sizeof(CColor), std::nothrow));
     if (!pixels) Fail("Not enough memory", handle);
-    uint8_t* data = new (std::nothrow) uint8_t[size_t(dataBytes)];
-    if (!data) Fail("Not enough memory", handle);
-    PrepareBuffer(pixels, size_t(count) * sizeof(CColor));
-    PrepareBuffer(data, size_t(dataBytes));
-
-    if (!rle) {
-        if (dataBytes != 0) g_file.Read(handle, data, size_t(dataBytes));
-    } else {
-        ReadRLE(handle, header, data, bytesPerPixel);
-    }
+    PrepareBuffer(pixels, size_t(count) * sizeof(CColor), true);
 
     switch (bytesPerPixel) {
         case 1:

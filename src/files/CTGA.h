@@ -39,9 +39,13 @@ public:
     // A new[] array of the colour map for colour-mapped images, else skips
     // the map's bytes and returns null.
     CColor* ReadColorMap(FileHandle* handle, const TGAHeader* header);
-    // Decodes the run-length packets into `buffer` (width x height x
-    // bytesPerPixel bytes); packets may cross row ends but not the image end.
-    void ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t* buffer, int bytesPerPixel);
+    // Decodes the run-length packets into the new[] array *buffer of
+    // *capacity bytes, replacing it by a larger one as the data outgrows it;
+    // it then holds width x height x bytesPerPixel bytes. Packets may cross
+    // row ends but not the image end. With a null `buffer` the packets are
+    // read and checked, and nothing is stored.
+    void ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t** buffer, size_t* capacity,
+                 int bytesPerPixel);
     // Reads the image data and returns the new[] array of decoded pixels.
     CColor* ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap);
     // Prints "TGA <path> : <message>", closes the handle and exits with 1.

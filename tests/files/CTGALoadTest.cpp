@@ -4,7 +4,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "files/CTGA.h"
 #include "support/Child.h"
@@ -193,6 +201,19 @@ struct DecodeCase {
     Pixels pixels;
 };
 
+// `n` run packets of 128 grey pixels, the k-th of level k mod 256.
+Bytes Runs(int n) {
+    Bytes out;
+    for (int k = 0; k < n; ++k) out.push_back(0xFF), out.push_back(uint8_t(k));
+    return out;
+}
+
+Pixels RunsDecoded(int n) {
+    Pixels out;
+    for (int k = 0; k < n; ++k) out.insert(out.end(), 128, 0xFF000000u | 0x010101u * uint8_t(k));
+    return out;
+}
+
 std::vector<DecodeCase> DecodeCases() {
     const Bytes map16 = Le16({0x7C00, 0x03E0, 0x801F});  // bit 15 is ignored
     const Pixels mapped3 = {0xFFF80000, 0xFF00F800, 0xFF0000F8};
@@ -237,6 +258,9 @@ std::vector<DecodeCase> DecodeCases() {
 
         {"MapOfTrueColorSkipped", Tga(2, 24, 1, 1).Map(1, 0, 256, 24, Repeat({0xEE}, 768)).Data({1, 2, 3}).File(), 1,
          1, {0xFF030201}},
+        // 15-bit entries take two bytes each, like 16-bit ones.
+        {"Map15OfGreySkipped", Tga(3, 8, 2, 1).Map(1, 0, 3, 15, Repeat({0xEE}, 6)).Data({7, 8}).File(), 2, 1,
+         {0xFF070707, 0xFF080808}},
         {"MapBytesSkippedWithoutMapType", Tga(3, 8, 1, 1).Map(0, 0, 3, 16, Repeat({0xEE}, 6)).Data({7}).File(), 1, 1,
          {0xFF070707}},
         {"EmptyMapAnyEntrySize", Tga(2, 24, 1, 1).Map(1, 5, 0, 7, {}).Data({1, 2, 3}).File(), 1, 1, {0xFF030201}},
@@ -262,9 +286,10 @@ std::vector<DecodeCase> DecodeCases() {
          Pixels(3, 0xFF0000F8)},
         {"RunThenRawAcrossRow", Tga(11, 8, 3, 2).Data({0x81, 7, 0x03, 1, 2, 3, 4}).File(), 3, 2,
          {0xFF070707, 0xFF070707, 0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404}},
-        // The fewest bytes the packets can take: the size guard lets it through.
         {"RunsInTheFewestBytes", Tga(11, 8, 256, 1).Data({0xFF, 1, 0xFF, 2}).File(), 256, 1,
          Pixels(128, 0xFF010101) + Pixels(128, 0xFF020202)},
+        // 4 KiB of packets for 256 KiB of data: the buffer grows as it fills.
+        {"RunsOutgrowTheFile", Tga(11, 8, 1024, 256).Data(Runs(2048)).File(), 1024, 256, RunsDecoded(2048)},
     };
 }
 
@@ -372,6 +397,10 @@ std::vector<RefusalCase> RefusalCases() {
         {"MapType255", {0, 255}, kWrongFormat},
         {"CutAfterImageType", {0, 0, 2}, kReadError},
         {"CutInsideHeader", Prefix(ok, 17), kReadError},
+        // A colour-mapped image without a map is refused only once the
+        // descriptor is read: cut before it, the read fails first.
+        {"ColorMappedWithoutEntriesCutBeforeDescriptor", Prefix(Tga(1, 8, 1, 1).Map(1, 0, 0, 24, {}).Header(), 17),
+         kReadError},
         {"ColorMappedWithoutEntries", Tga(1, 8, 1, 1).Map(1, 0, 0, 24, {}).Header(), kWrongFormat},
         {"RleColorMappedWithoutEntries", Tga(9, 8, 1, 1).Map(0, 0, 0, 24, {}).Header(), kWrongFormat},
         {"MapCut", Tga(1, 8, 1, 1).Map(1, 0, 4, 24, {1, 2, 3, 4, 5}).File(), kReadError},
@@ -390,7 +419,8 @@ std::vector<RefusalCase> RefusalCases() {
         {"ShortRlePacketPastEnd", Tga(10, 32, 1000, 1).Data(SevenRuns() + Bytes{0x7F}).File(), kWrongFormat},
         {"ShortRleCut", Tga(10, 32, 1000, 1).Data(SevenRuns() + Bytes{0x00, 1}).File(), kReadError},
     };
-    for (uint8_t type : {0, 4, 8, 12, 32, 255}) {
+    // The run-length bit is the only one cleared before the type is checked.
+    for (uint8_t type : {0, 4, 8, 12, 17, 18, 19, 32, 0x81, 255}) {
         cases.push_back({"ImageType", {0, 0, type}, kWrongFormat});
     }
     for (uint8_t size : {0, 8, 31, 33}) {
@@ -412,15 +442,36 @@ std::vector<RefusalCase> RefusalCases() {
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
+#if defined(__linux__)
+// Makes the child exit with status 3 instead when, as it exits, the file at
+// `path` is still open: /proc/self/fd lists what the process holds open.
+std::string g_mustBeClosed;
+
+void CheckClosed() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) == g_mustBeClosed) std::_Exit(3);
+    }
+}
+
+void ExpectClosedAtExit(const std::string& path) {
+    g_mustBeClosed = std::filesystem::canonical(path).string();
+    std::atexit(CheckClosed);
+}
+#else
+void ExpectClosedAtExit(const std::string&) {}
+#endif
+
 class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 
+// Every refusal also closes its file before it exits.
 TEST_P(RefusalTest, PrintsItsLineAndExitsWithOne) {
     const RefusalCase& c = GetParam();
     TempFile file(c.file, "refused.tga");
     const std::string line =
         c.line == kWrongFormat ? "TGA " + file.Path() + " : Wrong format\n" : file.Path() + " : Error while reading file\n";
     int32_t width, height;
-    EXPECT_CHILD_EXIT(g_tga.Load(file.c_str(), &width, &height), 1, line);
+    EXPECT_CHILD_EXIT((ExpectClosedAtExit(file.Path()), g_tga.Load(file.c_str(), &width, &height)), 1, line);
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, RefusalTest, testing::ValuesIn(RefusalCases()),
@@ -445,6 +496,10 @@ void LimitMemory() { testsupport::CapMemory(size_t(256) << 20); }
 struct HugeCase {
     const char* name;
     Tga file;
+    // Its result passes 4 GiB, and the file is not short enough to fail
+    // first: a 32-bit build refuses it before reading, as it cannot even
+    // count the bytes (see Win32SizeTest).
+    bool uncountableOn32Bits = false;
 };
 
 std::vector<HugeCase> HugeCases() {
@@ -457,6 +512,10 @@ std::vector<HugeCase> HugeCases() {
         {"RleTrueColor", Tga(10, 32, 65535, 65535).Data({0xFF, 1})},
         {"RleGrey", Tga(11, 8, 65535, 65535).Data({0xFF, 1})},
         {"RleColorMapped", Tga(9, 8, 65535, 65535).Map(1, 0, 1, 24, {1, 2, 3}).Data({0x7F})},
+        // As many bytes as runs of 128 would take for every pixel, but raw
+        // packets of one pixel each: the file ends after 1/128 of the image.
+        {"RleGreyRawPacketsOfOne4MiB", Tga(11, 8, 16384, 16384).Data(Bytes(4 << 20))},
+        {"RleGreyRawPacketsOfOne16MiB", Tga(11, 8, 32768, 32768).Data(Bytes(16 << 20)), true},
     };
 }
 
@@ -466,29 +525,163 @@ class HugeHeaderTest : public testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeHeaderTest, SmallFileFailsAsAShortRead) {
     TempFile file(GetParam().file.File(), "huge.tga");
+    const std::string line = GetParam().uncountableOn32Bits && sizeof(size_t) < 8
+                                 ? "TGA " + file.Path() + " : Not enough memory\n"
+                                 : file.Path() + " : Error while reading file\n";
     int32_t width, height;
-    EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1,
-                      file.Path() + " : Error while reading file\n");
+    EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1, line);
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()),
                          [](const testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
 
-// Files that do hold the data of an 8192 x 8192 grey image (sparse, so they
-// cost no disk), whose 256 MB result cannot be had under the cap.
+// ---------------------------------------------------------------------------
+// Input whose size cannot be asked: a FIFO, fed by a process of its own.
+
+#if !defined(_WIN32)
+class Fifo {
+public:
+    explicit Fifo(const Bytes& bytes) : path(testsupport::TempPath("pipe.tga")), bytes(bytes) {
+        if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path;
+    }
+    ~Fifo() {
+        if (writer > 0) waitpid(writer, nullptr, 0);
+        std::remove(path.c_str());
+    }
+    Fifo(const Fifo&) = delete;
+    Fifo& operator=(const Fifo&) = delete;
+
+    // Starts the writer, which ends when all is written or the reader is gone.
+    void Feed() {
+        writer = fork();
+        if (writer != 0) return;
+        const int fd = open(path.c_str(), O_WRONLY);
+        for (size_t done = 0; fd >= 0 && done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        std::_Exit(0);
+    }
+    const std::string& Path() const { return path; }
+    const char* c_str() const { return path.c_str(); }
+
+private:
+    std::string path;
+    Bytes bytes;
+    pid_t writer = -1;
+};
+#endif
+
+// Images that do come whole through a pipe, some larger than the buffer the
+// reader starts with; they must load as from a file. A pipe cannot skip, so
+// only colour-mapped images without an image ID can come this way (the
+// colour map is read, every other image seeks past it).
+struct PipeCase {
+    const char* name;
+    Tga file;
+};
+
+Bytes Ramp(size_t n) {
+    Bytes out(n);
+    for (size_t k = 0; k < n; ++k) out[k] = uint8_t(k * 7 + k / 256);
+    return out;
+}
+
+std::vector<PipeCase> PipeCases() {
+    const Bytes map = Bgr(Pixels(kSix.begin(), kSix.end()) + Pixels(250, 0x00123456));
+    return {
+        {"ColorMappedSmall", Tga(1, 8, 3, 2).Map(1, 0, 6, 24, Bgr(kSix)).Data({5, 4, 3, 2, 1, 0})},
+        {"ColorMapped", Tga(1, 8, 300, 300).Map(1, 0, 256, 24, map).Data(Ramp(300 * 300))},
+        {"ColorMapped16", Tga(1, 16, 300, 200).Map(1, 0, 256, 24, map).Data(Ramp(300 * 200 * 2))},
+        {"RleColorMapped", Tga(9, 8, 1024, 256).Map(1, 0, 256, 24, map).Data(Runs(2048))},
+    };
+}
+
+void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
+
+class PipeLoadTest : public testing::TestWithParam<PipeCase> {};
+
+TEST_P(PipeLoadTest, GivesWhatTheFileGives) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no FIFO";
+#else
+    const Bytes bytes = GetParam().file.File();
+    const Loaded expected = LoadBytes(bytes);
+    Fifo fifo(bytes);
+    fifo.Feed();
+    Loaded loaded{-1, -1, {}};
+    CColor* pixels = g_tga.Load(fifo.c_str(), &loaded.width, &loaded.height);
+    for (int64_t n = 0; n < int64_t(loaded.width) * loaded.height; ++n) loaded.pixels.push_back(pixels[n].Value());
+    delete[] pixels;
+    EXPECT_EQ(loaded.width, expected.width);
+    EXPECT_EQ(loaded.height, expected.height);
+    EXPECT_EQ(loaded.pixels, expected.pixels);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, PipeLoadTest, testing::ValuesIn(PipeCases()),
+                         [](const testing::TestParamInfo<PipeCase>& info) { return info.param.name; });
+
+// Through a pipe a header alone, or too few packets, fail as a short read
+// under the memory cap, however many pixels the header announces.
+struct PipeRefusal {
+    const char* name;
+    Tga file;
+    const char* message;
+};
+
+std::vector<PipeRefusal> PipeRefusals() {
+    return {
+        // The file: one map entry and one pixel of 65535 x 65535.
+        {"ColorMappedHeaderAlone", Tga(1, 8, 65535, 65535).Map(1, 0, 1, 24, {1, 2, 3}).Data({0}),
+         "Error while reading file"},
+        {"RleColorMappedRawPacketsOfOne", Tga(9, 8, 65535, 65535).Map(1, 0, 1, 24, {1, 2, 3}).Data(Bytes(4 << 20)),
+         "Error while reading file"},
+        {"RleColorMappedRunsCut", Tga(9, 8, 65535, 65535).Map(1, 0, 1, 24, {1, 2, 3}).Data(Runs(4096)),
+         "Error while reading file"},
+        // The skip over the (empty) colour map is a seek, which a pipe refuses.
+        {"GreySeeksPastTheMap", Tga(3, 8, 1, 1).Data({7}), "Error while seeking file"},
+    };
+}
+
+void PrintTo(const PipeRefusal& c, std::ostream* os) { *os << c.name; }
+
+class PipeRefusalTest : public testing::TestWithParam<PipeRefusal> {};
+
+TEST_P(PipeRefusalTest, PrintsItsLineAndExitsWithOne) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no FIFO";
+#else
+    Fifo fifo(GetParam().file.File());
+    int32_t width, height;
+    EXPECT_CHILD_EXIT((LimitMemory(), ExpectClosedAtExit(fifo.Path()), fifo.Feed(),
+                       g_tga.Load(fifo.c_str(), &width, &height)),
+                      1, fifo.Path() + " : " + GetParam().message + "\n");
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, PipeRefusalTest, testing::ValuesIn(PipeRefusals()),
+                         [](const testing::TestParamInfo<PipeRefusal>& info) { return info.param.name; });
+
+// Files that do hold the data of an 8192 x 8192 grey image, whose 256 MB
+// result cannot be had under the cap: raw bytes (a sparse file, so they cost
+// no disk) and runs of 128.
 TEST(CTGANotEnoughMemory, RefusesWithItsLine) {
 #if defined(EARTH_ASAN)
     GTEST_SKIP() << "the address space cannot be capped under AddressSanitizer";
 #elif defined(_WIN32)
     GTEST_SKIP() << "the address space cannot be capped on Windows";
 #endif
+    Bytes runs(8192u * 8192u / 128 * 2);
+    for (size_t n = 0; n < runs.size(); n += 2) runs[n] = 0xFF, runs[n + 1] = uint8_t(n);
     const struct {
         Tga file;
-        uintmax_t dataBytes;
-    } cases[] = {{Tga(3, 8, 8192, 8192), 8192u * 8192u}, {Tga(11, 8, 8192, 8192), 8192u * 8192u / 128 * 2}};
+        uintmax_t sparseBytes;
+    } cases[] = {{Tga(3, 8, 8192, 8192), 8192u * 8192u}, {Tga(11, 8, 8192, 8192).Data(runs), 0}};
     for (const auto& c : cases) {
         TempFile file(c.file.File(), "big.tga");
-        std::filesystem::resize_file(file.Path(), 18 + c.dataBytes);
+        if (c.sparseBytes) std::filesystem::resize_file(file.Path(), 18 + c.sparseBytes);
         int32_t width, height;
         EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1,
                           "TGA " + file.Path() + " : Not enough memory\n");
