@@ -10,6 +10,7 @@
 
 #include "files/CTGA.h"
 #include "support/Child.h"
+#include "support/Python.h"
 #include "support/TempFile.h"
 
 using testsupport::ReadBytes;
@@ -318,7 +319,7 @@ TEST(CTGASave, RandomPicturesDecodeAndLoadBack) {
 }
 
 // ---------------------------------------------------------------------------
-// PIL, an independent decoder, reads what Save wrote.
+// PIL, an independent decoder, reads what Save wrote (tests/files/pil_to_rgba.py).
 
 std::string RgbaOf(const Words& words) {
     std::string rgba;
@@ -332,26 +333,7 @@ std::string RgbaOf(const Words& words) {
 }
 
 TEST(CTGASave, PilReadsTheSamePixels) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "PIL runs in the host's Python";
-#endif
-    const char* python = "/usr/bin/python3";
-    if (FILE* fp = std::fopen(python, "rb")) {
-        std::fclose(fp);
-    } else {
-        GTEST_SKIP() << python << " is missing";
-    }
-    // Prints "format mode width height" and writes the pixels, top row first,
-    // as RGBA bytes to the second path.
-    const std::string code =
-        "import sys\n"
-        "from PIL import Image\n"
-        "with Image.open(sys.argv[1]) as image:\n"
-        "    print(image.format, image.mode, image.size[0], image.size[1])\n"
-        "    open(sys.argv[2], 'wb').write(image.convert('RGBA').tobytes())\n";
-    const testsupport::TempFile scriptFile(Bytes(code.begin(), code.end()), "to_rgba.py");
-    const std::string script = scriptFile.Path();
-
+    SKIP_WITHOUT_PYTHON("PIL.Image");
     std::vector<Picture> pictures = RandomPictures(12);
     pictures.push_back({300, 2, Join({Same(300, p), Distinct(300)})});
     for (const Picture& pic : pictures) {
@@ -363,7 +345,8 @@ TEST(CTGASave, PilReadsTheSamePixels) {
             const std::vector<CColor> colors = ToColors(pic.pixels);
             g_tga.Save(path.c_str(), pic.width, pic.height, colors.data(), rle);
 
-            const std::string command = std::string(python) + " '" + script + "' '" + path + "' '" + rgbaPath + "'";
+            const std::string command = testsupport::PythonCommand(
+                "files/pil_to_rgba.py", testsupport::Quoted(path) + " " + testsupport::Quoted(rgbaPath));
             FILE* pipe = popen(command.c_str(), "r");
             ASSERT_NE(pipe, nullptr);
             char line[256] = {};
