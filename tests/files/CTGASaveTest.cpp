@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/CTGA.h"
+#include "support/CaseName.h"
 #include "support/Child.h"
 #include "support/Python.h"
 #include "support/TempFile.h"
@@ -17,6 +18,8 @@ using testsupport::ReadBytes;
 using testsupport::TempPath;
 
 namespace {
+
+using testsupport::operator<<;  // cases print as their names
 
 using Bytes = std::vector<uint8_t>;
 using Words = std::vector<uint32_t>;  // pixels as 0xAARRGGBB, top row first
@@ -93,8 +96,6 @@ struct FileCase {
     Bytes expected;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
-
 // One row of run-length pixels and the packets it must give.
 FileCase Row(const char* name, const Words& pixels, Expect packets) {
     Expect file = RleRow(int(pixels.size()));
@@ -169,7 +170,7 @@ TEST_P(SaveFileTest, WritesExactlyTheseBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, SaveFileTest, testing::ValuesIn(FileCases()),
-                         [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // A direct call with a row of no pixels writes nothing at all.
 TEST(CTGASave, EmptyRowWritesNoPacket) {
@@ -389,8 +390,6 @@ struct SizeCase {
     int height;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
-
 class SaveSizeTest : public testing::TestWithParam<SizeCase> {};
 
 // The header cannot hold such a size: nothing is opened, so a file already
@@ -411,6 +410,6 @@ INSTANTIATE_TEST_SUITE_P(CTGA, SaveSizeTest,
                          testing::Values(SizeCase{"Width65536", 65536, 1}, SizeCase{"Height65536", 1, 65536},
                                          SizeCase{"WidthNegative", -1, 1}, SizeCase{"HeightNegative", 1, -1},
                                          SizeCase{"WidthMax", INT_MAX, 0}, SizeCase{"HeightMin", 0, INT_MIN}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 }  // namespace
