@@ -69,8 +69,17 @@ class Run:
                 f.write(map_bytes)
         full_env = dict(os.environ)
         full_env.update(env)
+        # A session of its own, so that a kill reaches what an emulator
+        # started too, which would otherwise keep the pipes open.
         self.proc = subprocess.Popen(EMULATOR + [EARTH], cwd=self.folder.name, env=full_env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     start_new_session=True)
+
+    def kill(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
     def finish(self, timeout=None):
         """(status, stdout, stderr) once it ends; killed and failed if it does not."""
@@ -78,7 +87,7 @@ class Run:
         try:
             out, err = self.proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
+            self.kill()
             self.proc.communicate()
             raise AssertionError('the program did not end within %.0f s' % timeout)
         out, err = out.decode('latin-1'), err.decode('latin-1')
@@ -89,7 +98,7 @@ class Run:
 
     def close(self):
         if self.proc.poll() is None:
-            self.proc.kill()
+            self.kill()
             self.proc.communicate()
         self.folder.cleanup()
 
