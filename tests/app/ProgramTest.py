@@ -347,6 +347,6 @@ if __name__ == '__main__':
     if len(args) != 2 or args[0].startswith('-'):
         sys.exit(__doc__)
     if EMULATOR:
-        TIMEOUT = 60.0  # Wine starts slowly, its first window more so
+        TIMEOUT = 90.0  # Wine starts slowly, its first window more so
     EARTH = os.path.abspath(args[0])
     unittest.main(argv=[sys.argv[0], args[1]], verbosity=2)
