@@ -11,6 +11,7 @@
 #include "app/Projection.h"
 #include "support/Child.h"
 #include "support/Memory.h"
+#include "support/Python.h"
 
 namespace {
 
@@ -113,15 +114,52 @@ TEST(Projection, RimForEvenAndOddHeights) {
     }
 }
 
+// The table from its steps as they stand, one asin per pixel: the table's
+// mirrored rows and shared arcsines rely on this maths library's asin being
+// odd to the bit, and this holds them to it on every platform, Windows
+// included, where the reference script cannot run.
+std::vector<TexCoord> DirectTable(int32_t H, int32_t W) {
+    std::vector<TexCoord> table(size_t(H) * size_t(H));
+    const float half = float(double(H) * 0.5);
+    for (int32_t i = 0; i < H; ++i) {
+        const double y = (double(i) - double(half)) / double(half);
+        const float a = float(std::asin(y));
+        const float r = float(std::cos(double(a)) * double(half));
+        for (int32_t j = 0; j < H; ++j) {
+            const double x = (double(j) - double(half)) / double(r);
+            TexCoord t{0, 0};
+            if (x >= -1.0 && x <= 1.0) {
+                const float s = float(std::asin(x) + 1.5707963267948966);
+                const double q = ((double(W) * double(s)) * 0.5) / 3.141592653589793;
+                t = TexCoord{uint16_t(int32_t(q)), uint16_t(i)};
+            }
+            table[size_t(i) * size_t(H) + size_t(j)] = t;
+        }
+    }
+    return table;
+}
+
+// Rows mirrored about the middle share their columns. Odd H computes every
+// row, so the two rows of a pair are held to each other; even H copies the
+// rows below the middle from those above, so there the copies are held to
+// their steps taken one pixel at a time.
 TEST(Projection, RowsMirroredAboutTheMiddleShareTheirColumns) {
     for (int32_t H : {5, 8, 26, 101, 512}) {
-        const std::vector<TexCoord> table = Table(H, 2 * H + 1);
-        for (int32_t i = 1; i < H; ++i) {
+        const int32_t W = 2 * H + 1;
+        const std::vector<TexCoord> table = Table(H, W);
+        const bool copied = H % 2 == 0;
+        const std::vector<TexCoord> direct = copied ? DirectTable(H, W) : std::vector<TexCoord>();
+        for (int32_t i = copied ? H / 2 + 1 : 1; i < H; ++i) {
             for (int32_t j = 0; j < H; ++j) {
                 const TexCoord& a = At(table, H, i, j);
-                const TexCoord& b = At(table, H, H - i, j);
-                ASSERT_EQ(a.u, b.u) << "H = " << H << " rows " << i << " and " << H - i << " column " << j;
-                ASSERT_EQ(a.v == 0, b.v == 0) << "H = " << H << " rows " << i << " and " << H - i;
+                if (copied) {
+                    const TexCoord& d = At(direct, H, i, j);
+                    ASSERT_EQ(Show(a), Show(d)) << "H = " << H << " row " << i << " column " << j;
+                } else {
+                    const TexCoord& b = At(table, H, H - i, j);
+                    ASSERT_EQ(a.u, b.u) << "H = " << H << " rows " << i << " and " << H - i << " column " << j;
+                    ASSERT_EQ(a.v == 0, b.v == 0) << "H = " << H << " rows " << i << " and " << H - i;
+                }
             }
         }
     }
@@ -200,14 +238,11 @@ bool DecodeRow(const std::string& line, int32_t i, int32_t H, std::vector<TexCoo
 }
 
 TEST(Projection, MatchesTheReferenceOverManySizes) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "the reference is a script for the host's Python";
-#endif
-    const char* source = getenv("EARTH_SOURCE_DIR");
-    ASSERT_NE(source, nullptr) << "EARTH_SOURCE_DIR is not set";
+    SKIP_WITHOUT_PYTHON("");
     const std::vector<Size> sizes = ReferenceSizes();
-    std::string command = std::string("/usr/bin/python3 '") + source + "/tests/app/projection_reference.py'";
-    for (const Size& s : sizes) command += " " + std::to_string(s.H) + " " + std::to_string(s.W);
+    std::string args;
+    for (const Size& s : sizes) args += " " + std::to_string(s.H) + " " + std::to_string(s.W);
+    const std::string command = testsupport::PythonCommand("app/projection_reference.py", args);
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
 
@@ -240,31 +275,6 @@ TEST(Projection, MatchesTheReferenceOverManySizes) {
     }
     EXPECT_FALSE(readLine()) << "reference printed more: " << line;
     EXPECT_EQ(pclose(pipe), 0);
-}
-
-// The table from its steps as they stand, one asin per pixel: the table's
-// mirrored rows and shared arcsines rely on this maths library's asin being
-// odd to the bit, and this holds them to it on every platform, Windows
-// included, where the reference script cannot run.
-std::vector<TexCoord> DirectTable(int32_t H, int32_t W) {
-    std::vector<TexCoord> table(size_t(H) * size_t(H));
-    const float half = float(double(H) * 0.5);
-    for (int32_t i = 0; i < H; ++i) {
-        const double y = (double(i) - double(half)) / double(half);
-        const float a = float(std::asin(y));
-        const float r = float(std::cos(double(a)) * double(half));
-        for (int32_t j = 0; j < H; ++j) {
-            const double x = (double(j) - double(half)) / double(r);
-            TexCoord t{0, 0};
-            if (x >= -1.0 && x <= 1.0) {
-                const float s = float(std::asin(x) + 1.5707963267948966);
-                const double q = ((double(W) * double(s)) * 0.5) / 3.141592653589793;
-                t = TexCoord{uint16_t(int32_t(q)), uint16_t(i)};
-            }
-            table[size_t(i) * size_t(H) + size_t(j)] = t;
-        }
-    }
-    return table;
 }
 
 TEST(Projection, MatchesItsStepsTakenOnePixelAtATime) {

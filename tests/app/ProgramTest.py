@@ -1,10 +1,12 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """End-to-end runs of the earth program: its failure lines, a headless run
 on SDL's offscreen driver, and a real window under Xvfb whose pixels are
 checked against frames computed here from the map.
 
-Usage: ProgramTest.py EARTH CASE, CASE being one of the TestCase classes
-below (Failures, Offscreen, Window).
+Usage: ProgramTest.py [--emulator WORD]... EARTH CASE, CASE being one of the
+TestCase classes below (Failures, Offscreen, Window). With --emulator the
+program runs through that command (one --emulator per word), e.g. Wine for
+earth.exe.
 """
 
 import os
@@ -21,6 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import projection_reference  # noqa: E402  the table, written from its steps
 
 EARTH = None      # path of the program, from the command line
+EMULATOR = []     # the command it runs through, if any
 TIMEOUT = 20.0    # seconds before a stuck program is killed and the case fails
 
 
@@ -66,28 +69,42 @@ class Run:
                 f.write(map_bytes)
         full_env = dict(os.environ)
         full_env.update(env)
-        self.proc = subprocess.Popen([EARTH], cwd=self.folder.name, env=full_env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # A session of its own, so that a kill reaches what an emulator
+        # started too, which would otherwise keep the pipes open.
+        self.proc = subprocess.Popen(EMULATOR + [EARTH], cwd=self.folder.name, env=full_env,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     start_new_session=True)
 
-    def finish(self, timeout=TIMEOUT):
+    def kill(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def finish(self, timeout=None):
         """(status, stdout, stderr) once it ends; killed and failed if it does not."""
+        timeout = timeout or TIMEOUT
         try:
             out, err = self.proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
-            self.proc.kill()
+            self.kill()
             self.proc.communicate()
             raise AssertionError('the program did not end within %.0f s' % timeout)
-        return self.proc.returncode, out.decode('latin-1'), err.decode('latin-1')
+        out, err = out.decode('latin-1'), err.decode('latin-1')
+        if EMULATOR:
+            # Wine's console ends lines with \r\n.
+            out, err = out.replace('\r\n', '\n'), err.replace('\r\n', '\n')
+        return self.proc.returncode, out, err
 
     def close(self):
         if self.proc.poll() is None:
-            self.proc.kill()
+            self.kill()
             self.proc.communicate()
         self.folder.cleanup()
 
 
-def wait_until(condition, what, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
+def wait_until(condition, what, timeout=None):
+    deadline = time.monotonic() + (timeout or TIMEOUT)
     while True:
         value = condition()
         if value:
@@ -301,7 +318,16 @@ class Window(unittest.TestCase):
                 wait_until(capture, 'two different frames of the globe')
                 self.assertIsNone(stray, 'a capture matched no frame (offsets seen: %s)' % seen)
 
-                send_delete_window(x, window)
+                # Wine on a bare X server now and then misses the first
+                # request, so, like a user clicking close again, it is sent
+                # once more every 5 s, six times at most.
+                for _ in range(6):
+                    send_delete_window(x, window)
+                    try:
+                        run.proc.wait(timeout=5)
+                        break
+                    except subprocess.TimeoutExpired:
+                        pass
                 status, out, err = run.finish()
             finally:
                 x.close()
@@ -314,7 +340,13 @@ class Window(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    while len(args) > 2 and args[0] == '--emulator':
+        EMULATOR.append(args[1])
+        args = args[2:]
+    if len(args) != 2 or args[0].startswith('-'):
         sys.exit(__doc__)
-    EARTH = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], sys.argv[2]], verbosity=2)
+    if EMULATOR:
+        TIMEOUT = 90.0  # Wine starts slowly, its first window more so
+    EARTH = os.path.abspath(args[0])
+    unittest.main(argv=[sys.argv[0], args[1]], verbosity=2)

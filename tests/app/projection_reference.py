@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Projection table written straight from the steps, for comparison.
 
 Arguments: pairs H W. For each pair it prints "size H W", then one line per

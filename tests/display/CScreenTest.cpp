@@ -22,6 +22,17 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 namespace {
 
 using Calls = std::vector<std::string>;
+using fakesdl::Call;
+
+// The calls that open a window `title` of w x h, and that give it a buffer.
+Calls OpenCalls(const char* title, int w, int h) {
+    return {Call("SDL_Init", SDL_INIT_TIMER | SDL_INIT_VIDEO),
+            Call("SDL_CreateWindow", title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, SDL_WINDOW_SHOWN),
+            Call("SDL_CreateRenderer", fakesdl::Window(), -1, SDL_RENDERER_ACCELERATED)};
+}
+std::string BufferCall(int w, int h) {
+    return Call("SDL_CreateTexture", fakesdl::Renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+}
 
 enum class State { Constructed, Open, Buffered };
 
@@ -60,10 +71,8 @@ struct OperationCase {
 TEST(CScreenCalls, EachOperationInEachState) {
     const OperationCase cases[] = {
         {"Open", State::Constructed, [](CScreen& s) { s.Open("Earth", 8, 6); },
-         {"SDL_Init(33)", "SDL_CreateWindow(\"Earth\", 536805376, 536805376, 8, 6, 4)",
-          "SDL_CreateRenderer(window, -1, 2)"}},
-        {"CreateBuffer", State::Open, [](CScreen& s) { s.CreateBuffer(); },
-         {"SDL_CreateTexture(renderer, 372645892, 0, 8, 6)"}},
+         OpenCalls("Earth", 8, 6)},
+        {"CreateBuffer", State::Open, [](CScreen& s) { s.CreateBuffer(); }, {BufferCall(8, 6)}},
         {"Clear without buffer", State::Open, [](CScreen& s) { s.Clear(CColor(0x11, 0x22, 0x33, 0x44)); },
          {"SDL_SetRenderDrawColor(renderer, 17, 34, 51, 68)", "SDL_RenderClear(renderer)"}},
         {"Clear opaque black without buffer", State::Open, [](CScreen& s) { s.Clear(CColor(0, 0, 0, 255)); },
@@ -110,11 +119,9 @@ TEST(CScreenCalls, SizesReachSdlUnchanged) {
         Bring(screen, State::Constructed);
         screen.Open("T", size[0], size[1]);
         screen.CreateBuffer();
-        const std::string w = std::to_string(size[0]), h = std::to_string(size[1]);
-        EXPECT_EQ(fakesdl::Calls(),
-                  (Calls{"SDL_Init(33)", "SDL_CreateWindow(\"T\", 536805376, 536805376, " + w + ", " + h + ", 4)",
-                         "SDL_CreateRenderer(window, -1, 2)",
-                         "SDL_CreateTexture(renderer, 372645892, 0, " + w + ", " + h + ")"}));
+        Calls expected = OpenCalls("T", size[0], size[1]);
+        expected.push_back(BufferCall(size[0], size[1]));
+        EXPECT_EQ(fakesdl::Calls(), expected);
         screen.Close();
     }
 }

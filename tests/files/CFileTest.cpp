@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/Child.h"
 #include "support/TempFile.h"
 
 namespace {
+
+using testsupport::operator<<;  // cases print as their names
 
 using Bytes = std::vector<uint8_t>;
 using testsupport::TempFile;
@@ -55,8 +58,6 @@ std::vector<TypedCase> TypedCases() {
     };
 }
 
-void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
-
 class TypedTest : public testing::TestWithParam<TypedCase> {};
 
 // Each value is written between two marker bytes, so a write or read of the
@@ -84,7 +85,7 @@ TEST_P(TypedTest, RoundTripsThroughTheBytesLowestFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CFile, TypedTest, testing::ValuesIn(TypedCases()),
-                         [](const testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // A failing operation: the file it runs on (`content`, or `path` when set),
 // what it does there, and the message of its line; when the close inside the
@@ -152,8 +153,6 @@ std::vector<FailCase> FailCases() {
     };
 }
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
-
 class FailTest : public testing::TestWithParam<FailCase> {};
 
 TEST_P(FailTest, PrintsPathAndMessageAndExitsWithOne) {
@@ -169,7 +168,7 @@ TEST_P(FailTest, PrintsPathAndMessageAndExitsWithOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CFile, FailTest, testing::ValuesIn(FailCases()),
-                         [](const testing::TestParamInfo<FailCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // Streams that cannot tell their position: a pipe, opened by its path.
 TEST(CFilePipe, TellFailsAndRemainingIsUnknown) {

@@ -17,6 +17,7 @@
 #include "files/CTGA.h"
 #include "support/Child.h"
 #include "support/Memory.h"
+#include "support/Python.h"
 #include "support/TempFile.h"
 
 namespace {
@@ -310,46 +311,16 @@ INSTANTIATE_TEST_SUITE_P(CTGA, DecodeTest, testing::ValuesIn(DecodeCases()),
 
 // ---------------------------------------------------------------------------
 // Files of another program: PIL writes grey, palette, 24- and 32-bit images,
-// raw and run-length, both row orders, and decodes them for comparison.
-
-const char kPilScript[] = R"(
-import random, sys
-from PIL import Image
-out = sys.argv[1]
-random.seed(11)
-w, h = 37, 23
-n = 0
-for mode in ('L', 'P', 'RGB', 'RGBA'):
-    for compression in (None, 'tga_rle'):
-        for orientation in (-1, 1):
-            im = Image.new(mode, (w, h))
-            data, value = [], None
-            for i in range(w * h):
-                if value is None or random.random() < 0.4:
-                    value = random.randrange(256) if mode in ('L', 'P') else \
-                        tuple(random.randrange(256) for _ in mode)
-                data.append(value)
-            im.putdata(data)
-            if mode == 'P':
-                im.putpalette([random.randrange(256) for _ in range(768)])
-            name = '%s/%d' % (out, n)
-            im.save(name + '.tga', compression=compression, orientation=orientation)
-            with Image.open(name + '.tga') as back:
-                open(name + '.rgba', 'wb').write(back.convert('RGBA').tobytes())
-            n += 1
-print(n)
-)";
+// raw and run-length, both row orders, and decodes them for comparison
+// (tests/files/pil_writes_tgas.py).
 
 TEST(CTGAOtherWriter, AgreesWithItsDecoder) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "PIL runs in the host's Python";
-#endif
+    SKIP_WITHOUT_PYTHON("PIL.Image");
     const std::string dir = testsupport::TempPath("pil");
     std::filesystem::create_directories(dir);
-    testsupport::WriteBytes(dir + "/make.py", Bytes(kPilScript, kPilScript + sizeof kPilScript - 1));
-    const std::string command =
-        "/usr/bin/python3 '" + dir + "/make.py' '" + dir + "' > '" + dir + "/count'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "needs Debian's python3 with python3-pil";
+    const std::string command = testsupport::PythonCommand("files/pil_writes_tgas.py", testsupport::Quoted(dir)) +
+                                " > " + testsupport::Quoted(dir + "/count");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     ASSERT_EQ(testsupport::ReadBytes(dir + "/count"), (Bytes{'1', '6', '\n'}));
 
     for (int n = 0; n < 16; ++n) {

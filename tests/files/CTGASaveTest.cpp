@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "files/CTGA.h"
+#include "support/CaseName.h"
 #include "support/Child.h"
+#include "support/Python.h"
 #include "support/TempFile.h"
 
 using testsupport::ReadBytes;
 using testsupport::TempPath;
 
 namespace {
+
+using testsupport::operator<<;  // cases print as their names
 
 using Bytes = std::vector<uint8_t>;
 using Words = std::vector<uint32_t>;  // pixels as 0xAARRGGBB, top row first
@@ -92,8 +96,6 @@ struct FileCase {
     Bytes expected;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
-
 // One row of run-length pixels and the packets it must give.
 FileCase Row(const char* name, const Words& pixels, Expect packets) {
     Expect file = RleRow(int(pixels.size()));
@@ -168,7 +170,7 @@ TEST_P(SaveFileTest, WritesExactlyTheseBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, SaveFileTest, testing::ValuesIn(FileCases()),
-                         [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // A direct call with a row of no pixels writes nothing at all.
 TEST(CTGASave, EmptyRowWritesNoPacket) {
@@ -318,7 +320,7 @@ TEST(CTGASave, RandomPicturesDecodeAndLoadBack) {
 }
 
 // ---------------------------------------------------------------------------
-// PIL, an independent decoder, reads what Save wrote.
+// PIL, an independent decoder, reads what Save wrote (tests/files/pil_to_rgba.py).
 
 std::string RgbaOf(const Words& words) {
     std::string rgba;
@@ -332,26 +334,7 @@ std::string RgbaOf(const Words& words) {
 }
 
 TEST(CTGASave, PilReadsTheSamePixels) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "PIL runs in the host's Python";
-#endif
-    const char* python = "/usr/bin/python3";
-    if (FILE* fp = std::fopen(python, "rb")) {
-        std::fclose(fp);
-    } else {
-        GTEST_SKIP() << python << " is missing";
-    }
-    // Prints "format mode width height" and writes the pixels, top row first,
-    // as RGBA bytes to the second path.
-    const std::string code =
-        "import sys\n"
-        "from PIL import Image\n"
-        "with Image.open(sys.argv[1]) as image:\n"
-        "    print(image.format, image.mode, image.size[0], image.size[1])\n"
-        "    open(sys.argv[2], 'wb').write(image.convert('RGBA').tobytes())\n";
-    const testsupport::TempFile scriptFile(Bytes(code.begin(), code.end()), "to_rgba.py");
-    const std::string script = scriptFile.Path();
-
+    SKIP_WITHOUT_PYTHON("PIL.Image");
     std::vector<Picture> pictures = RandomPictures(12);
     pictures.push_back({300, 2, Join({Same(300, p), Distinct(300)})});
     for (const Picture& pic : pictures) {
@@ -363,7 +346,8 @@ TEST(CTGASave, PilReadsTheSamePixels) {
             const std::vector<CColor> colors = ToColors(pic.pixels);
             g_tga.Save(path.c_str(), pic.width, pic.height, colors.data(), rle);
 
-            const std::string command = std::string(python) + " '" + script + "' '" + path + "' '" + rgbaPath + "'";
+            const std::string command = testsupport::PythonCommand(
+                "files/pil_to_rgba.py", testsupport::Quoted(path) + " " + testsupport::Quoted(rgbaPath));
             FILE* pipe = popen(command.c_str(), "r");
             ASSERT_NE(pipe, nullptr);
             char line[256] = {};
@@ -406,8 +390,6 @@ struct SizeCase {
     int height;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
-
 class SaveSizeTest : public testing::TestWithParam<SizeCase> {};
 
 // The header cannot hold such a size: nothing is opened, so a file already
@@ -428,6 +410,6 @@ INSTANTIATE_TEST_SUITE_P(CTGA, SaveSizeTest,
                          testing::Values(SizeCase{"Width65536", 65536, 1}, SizeCase{"Height65536", 1, 65536},
                                          SizeCase{"WidthNegative", -1, 1}, SizeCase{"HeightNegative", 1, -1},
                                          SizeCase{"WidthMax", INT_MAX, 0}, SizeCase{"HeightMin", 0, INT_MIN}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 }  // namespace

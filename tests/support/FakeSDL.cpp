@@ -5,7 +5,6 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <sstream>
 
 namespace fakesdl {
 namespace {
@@ -32,26 +31,9 @@ State& S() {
     return state;
 }
 
-std::string Arg(int v) { return std::to_string(v); }
-std::string Arg(unsigned v) { return std::to_string(v); }
-std::string Arg(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
-std::string Arg(const void* p) { return Ptr(p); }
-
-void Join(std::ostringstream&) {}
-template <typename T, typename... Rest>
-void Join(std::ostringstream& out, const T& first, const Rest&... rest) {
-    out << Arg(first);
-    if (sizeof...(rest) > 0) out << ", ";
-    Join(out, rest...);
-}
-
 template <typename... Args>
 void Record(const char* function, const Args&... args) {
-    std::ostringstream out;
-    out << function << "(";
-    Join(out, args...);
-    out << ")";
-    S().calls.push_back(out.str());
+    S().calls.push_back(Call(function, args...));
 }
 
 // True (with the scripted result) when this call of `function` must fail.
@@ -72,6 +54,11 @@ int Result(const char* function) {
 }
 
 }  // namespace
+
+std::string Arg(int v) { return std::to_string(v); }
+std::string Arg(unsigned v) { return std::to_string(v); }
+std::string Arg(const char* text) { return text ? "\"" + std::string(text) + "\"" : "null"; }
+std::string Arg(const void* p) { return Ptr(p); }
 
 SDL_Window* Window() { return reinterpret_cast<SDL_Window*>(&windowTag); }
 SDL_Renderer* Renderer() { return reinterpret_cast<SDL_Renderer*>(&rendererTag); }

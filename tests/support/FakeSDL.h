@@ -30,11 +30,25 @@ struct Upload {
 void Reset();
 // Forgets calls and uploads only: the texture made so far keeps its size.
 void ClearCalls();
-// Every call since Reset or ClearCalls, e.g. "SDL_CreateTexture(renderer, 372645892, 0, 8, 8)":
+// Every call since Reset or ClearCalls, e.g. "SDL_RenderCopy(renderer, texture, null, null)":
 // integers in decimal, texts quoted, pointers by name, "null", or Ptr().
 const std::vector<std::string>& Calls();
 // How `p` appears in the call log.
 std::string Ptr(const void* p);
+// How one argument appears in the call log.
+std::string Arg(int v);
+std::string Arg(unsigned v);
+std::string Arg(const char* text);
+std::string Arg(const void* p);
+// One line of the call log, so that a test names SDL's constants rather
+// than their values: Call("SDL_CreateTexture", Renderer(),
+// SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 8, 8).
+template <typename... Args>
+std::string Call(const char* function, const Args&... args) {
+    std::string line;
+    ((line += ", " + Arg(args)), ...);
+    return std::string(function) + "(" + (line.empty() ? line : line.substr(2)) + ")";
+}
 // The next call of `function` fails: it returns `result` (pointer functions
 // return null) and SDL_GetError returns `error` from then on.
 void FailNext(const std::string& function, const std::string& error, int result = -1);
