@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Figures of the web build, in Debian's Chromium, headless.
 
-  measure.py fps BUILD [SLICES [SECONDS]]
-      Frames per second of the globe's page beside the bare upload-and-
-      present loop's page (bench/bare_present.cpp built the same way), in
-      slices that take turns, each in a fresh browser: a slice counts the
-      texture uploads, one per frame, over SECONDS (5) after a second's
-      start. Prints each program's median rate and the ratio, with the
-      spread of the slices, and the globe page's download size.
+  measure.py slice BUILD PAGE [SECONDS]
+      One slice of PAGE: the globe's page, or the page of the bare upload-
+      and-present loop (bench/bare_present.cpp built the same way), in a
+      fresh browser: prints the frames per second, counted as texture
+      uploads (one per frame) over SECONDS (5) after a second's start.
+      bench/WebFpsBench runs these in turns, as a benchmark program.
+  measure.py size BUILD
+      The globe page's download size.
   measure.py screenshot BUILD PNG
       A picture of the globe's page, as the browser shows it.
 """
@@ -15,7 +16,6 @@
 import base64
 import gzip
 import os
-import statistics
 import sys
 import time
 
@@ -44,18 +44,7 @@ def slice_rate(build, path, seconds):
         server.close()
 
 
-def fps(build, slices=5, seconds=5.0):
-    rates = {name: [] for name in PAGES}
-    for _ in range(slices):
-        for name, path in PAGES.items():
-            rates[name].append(slice_rate(build, path, seconds))
-    for name, values in rates.items():
-        print('%-6s %6.2f frames/s (median of %d slices of %.0f s; %.2f to %.2f)'
-              % (name, statistics.median(values), slices, seconds, min(values), max(values)))
-    ratios = [g / b for g, b in zip(rates['globe'], rates['bare'])]
-    print('globe / bare: %.1f%% (slice by slice %.1f%% to %.1f%%)'
-          % (100 * statistics.median(rates['globe']) / statistics.median(rates['bare']),
-             100 * min(ratios), 100 * max(ratios)))
+def size(build):
     site = os.path.join(build, 'site')
     files = ['index.html', 'earth.js', 'earth.wasm', 'earth.data']
     sizes = {f: os.path.getsize(os.path.join(site, f)) for f in files}
@@ -83,9 +72,11 @@ def screenshot(build, png):
 
 
 if __name__ == '__main__':
-    if len(sys.argv) >= 3 and sys.argv[1] == 'fps':
-        fps(os.path.abspath(sys.argv[2]), *(int(sys.argv[3]),) if len(sys.argv) > 3 else (),
-            *(float(sys.argv[4]),) if len(sys.argv) > 4 else ())
+    if len(sys.argv) == 3 and sys.argv[1] == 'size':
+        size(os.path.abspath(sys.argv[2]))
+    elif len(sys.argv) in (4, 5) and sys.argv[1] == 'slice' and sys.argv[3] in PAGES:
+        print('%.3f' % slice_rate(os.path.abspath(sys.argv[2]), PAGES[sys.argv[3]],
+                                  float(sys.argv[4]) if len(sys.argv) > 4 else 5.0))
     elif len(sys.argv) == 4 and sys.argv[1] == 'screenshot':
         screenshot(os.path.abspath(sys.argv[2]), sys.argv[3])
     else:
