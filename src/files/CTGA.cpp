@@ -47,13 +47,19 @@ void PrepareBuffer(void* buffer, size_t bytes, bool populate) {
 #endif
 }
 
-// The image data goes into a buffer no larger than the input is known to
-// hold, or kFirstChunk when it cannot say (a pipe), and the buffer doubles as
-// the data arrives, up to the image's size. So memory follows the bytes that
-// are really there: a header announcing 65535 x 65535 pixels in a small file
-// costs no more than the file, seekable or not, and on systems that commit
-// every allocation at once.
+// The image data goes into a buffer sized by what the input is known to
+// hold (kPackRatio times that for run-length data, which packs), or
+// kFirstChunk when it cannot say (a pipe), and the buffer doubles as the data
+// arrives, up to the image's size. So memory follows the bytes that are
+// really there: a header announcing 65535 x 65535 pixels in a small file
+// costs a small multiple of the file, seekable or not, and on systems that
+// commit every allocation at once.
 constexpr uint64_t kFirstChunk = 64 << 10;
+// Most run-length images that pack at all pack less than four to one, so
+// they decode into their first buffer; growing copies the data decoded so
+// far (a fifth of a 32-bit run-length load's time when it started at the
+// file's size).
+constexpr uint64_t kPackRatio = 4;
 
 // A data buffer of `bytes`, never more than the image's data, which
 // ReadPixels has checked against SIZE_MAX. Memory the system will not give
@@ -331,7 +337,8 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
 
     // A file that holds its data gets one buffer of the data's size; other
     // input starts smaller and grows as the data comes (see kFirstChunk).
-    const uint64_t first = std::min(dataBytes, std::max(kFirstChunk, uint64_t(std::max<int64_t>(remaining, 0))));
+    const uint64_t known = uint64_t(std::max<int64_t>(remaining, 0)) * (rle ? kPackRatio : 1);
+    const uint64_t first = std::min(dataBytes, std::max(kFirstChunk, known));
     uint8_t* data = NewData(handle, first);
     size_t capacity = size_t(first);
     if (rle) {
