@@ -82,10 +82,12 @@ TEST_F(MainTest, OpensTurnsOneFramePerEventUntilQuitAndShutsDown) {
         "SDL_Delay(16)",
     };
     std::vector<std::string> expected = {
-        "SDL_Init(33)",
-        "SDL_CreateWindow(\"Earth\", 536805376, 536805376, 4, 4, 4)",
-        "SDL_CreateRenderer(window, -1, 2)",
-        "SDL_CreateTexture(renderer, 372645892, 0, 4, 4)",
+        fakesdl::Call("SDL_Init", SDL_INIT_TIMER | SDL_INIT_VIDEO),
+        fakesdl::Call("SDL_CreateWindow", "Earth", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 4, 4,
+                      SDL_WINDOW_SHOWN),
+        fakesdl::Call("SDL_CreateRenderer", fakesdl::Window(), -1, SDL_RENDERER_ACCELERATED),
+        fakesdl::Call("SDL_CreateTexture", fakesdl::Renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                      4, 4),
     };
     expected.insert(expected.end(), frame.begin(), frame.end());
     expected.insert(expected.end(), frame.begin(), frame.end());
