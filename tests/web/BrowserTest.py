@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """The web build's pages in a real browser (Debian's Chromium, headless),
 served from a local HTTP server on 127.0.0.1: the globe's canvas against
 frames computed here from the map, the failure pages, the drawing example
@@ -116,9 +116,14 @@ class Globe(unittest.TestCase):
                 pixels = self.capture(page)
             first = self.offset_of(pixels)
             self.assertIsNotNone(first, 'the canvas is no frame of the globe')
-            time.sleep(0.5)
-            second = self.offset_of(self.capture(page))
-            self.assertIsNotNone(second, 'a later canvas is no frame of the globe')
+            # A later capture is another frame; a busy machine may hold the
+            # page back for a while, so it is looked for until the deadline.
+            deadline = time.monotonic() + browser.TIMEOUT
+            second = first
+            while second == first and time.monotonic() < deadline:
+                time.sleep(0.25)
+                second = self.offset_of(self.capture(page))
+                self.assertIsNotNone(second, 'a later canvas is no frame of the globe')
             self.assertNotEqual(first, second, 'the globe does not turn')
             self.assertEqual(page.output(), '')
             errors = [line for kind, line in page.tab.console() if kind == 'error']

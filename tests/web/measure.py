@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Figures of the web build, in Debian's Chromium, headless.
 
   measure.py slice BUILD PAGE [SECONDS]
