@@ -15,6 +15,7 @@
 #endif
 
 #include "files/CTGA.h"
+#include "support/CaseName.h"
 #include "support/Child.h"
 #include "support/Memory.h"
 #include "support/Python.h"
@@ -24,6 +25,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Pixels = std::vector<uint32_t>;
+using testsupport::operator<<;  // cases print as their names
 using testsupport::TempFile;
 
 template <typename T>
@@ -167,8 +169,6 @@ const Layout kLayouts[] = {
 };
 
 // Cases print by name in failure reports.
-void PrintTo(const Format& f, std::ostream* os) { *os << f.name; }
-void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 
 class OrientationTest : public testing::TestWithParam<std::tuple<Format, Layout>> {};
 
@@ -294,7 +294,6 @@ std::vector<DecodeCase> DecodeCases() {
     };
 }
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -307,7 +306,7 @@ TEST_P(DecodeTest, GivesThePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, DecodeTest, testing::ValuesIn(DecodeCases()),
-                         [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // ---------------------------------------------------------------------------
 // Files of another program: PIL writes grey, palette, 24- and 32-bit images,
@@ -411,7 +410,6 @@ std::vector<RefusalCase> RefusalCases() {
     return cases;
 }
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 #if defined(__linux__)
 // Makes the child exit with status 3 instead when, as it exits, the file at
@@ -490,7 +488,6 @@ std::vector<HugeCase> HugeCases() {
     };
 }
 
-void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
 
 class HugeHeaderTest : public testing::TestWithParam<HugeCase> {};
 
@@ -504,7 +501,7 @@ TEST_P(HugeHeaderTest, SmallFileFailsAsAShortRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()),
-                         [](const testing::TestParamInfo<HugeCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // ---------------------------------------------------------------------------
 // Input whose size cannot be asked: a FIFO, fed by a process of its own.
@@ -569,7 +566,6 @@ std::vector<PipeCase> PipeCases() {
     };
 }
 
-void PrintTo(const PipeCase& c, std::ostream* os) { *os << c.name; }
 
 class PipeLoadTest : public testing::TestWithParam<PipeCase> {};
 
@@ -592,7 +588,7 @@ TEST_P(PipeLoadTest, GivesWhatTheFileGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, PipeLoadTest, testing::ValuesIn(PipeCases()),
-                         [](const testing::TestParamInfo<PipeCase>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // Through a pipe a header alone, or too few packets, fail as a short read
 // under the memory cap, however many pixels the header announces.
@@ -616,7 +612,6 @@ std::vector<PipeRefusal> PipeRefusals() {
     };
 }
 
-void PrintTo(const PipeRefusal& c, std::ostream* os) { *os << c.name; }
 
 class PipeRefusalTest : public testing::TestWithParam<PipeRefusal> {};
 
@@ -633,7 +628,7 @@ TEST_P(PipeRefusalTest, PrintsItsLineAndExitsWithOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, PipeRefusalTest, testing::ValuesIn(PipeRefusals()),
-                         [](const testing::TestParamInfo<PipeRefusal>& info) { return info.param.name; });
+                         testsupport::CaseName());
 
 // Files that do hold the data of an 8192 x 8192 grey image, whose 256 MB
 // result cannot be had under the cap: raw bytes (a sparse file, so they cost
