@@ -29,6 +29,14 @@ reader and writer.")
   # building against the framework needs SDL's headers as well.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-dev)
+  if(CMAKE_CROSSCOMPILING)
+    # Named for the machine they run on, not the one that built them:
+    # earth-1.0.0-Linux-aarch64.tar.gz and earth_1.0.0_arm64.deb.
+    set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    endif()
+  endif()
 endif()
 
 include(CPack)
