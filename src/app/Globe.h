@@ -23,10 +23,19 @@
 #include "display/CColor.h"
 
 // Which loop copies a frame.
-enum class FrameLoop { kPortable, kAvx2 };
+enum class FrameLoop { kPortable, kAvx2, kNeon };
+
+// The vector loop of this build's processor: NEON (Advanced SIMD, in every
+// 64-bit ARM processor, four entries at a time, the same sixteen-texel
+// window read by one table lookup) on aarch64, AVX2 elsewhere.
+#if defined(__aarch64__)
+constexpr FrameLoop kVectorLoop = FrameLoop::kNeon;
+#else
+constexpr FrameLoop kVectorLoop = FrameLoop::kAvx2;
+#endif
 
 // Writes every pixel of g_screen.pixels: the texel at column (u + offset)
 // mod W and row v of `texels` for each table entry. Runs `wanted` where it
-// can (kAvx2 needs the processor's AVX2 and a map below 2^31 texels, else
-// the portable loop runs) and returns the loop that ran.
-FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted = FrameLoop::kAvx2);
+// can (kAvx2 needs the processor's AVX2 and a map below 2^31 texels, kNeon
+// an aarch64 build; else the portable loop runs) and returns the loop that ran.
+FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted = kVectorLoop);

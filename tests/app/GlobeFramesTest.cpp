@@ -25,6 +25,19 @@ bool ProcessorHasAvx2() {
 #endif
 }
 
+// The loop DrawGlobe runs when asked for `loop` (small maps): AVX2 where the
+// processor has it, NEON on every aarch64 build, else the portable one.
+FrameLoop LoopThatRuns(FrameLoop loop) {
+    if (loop == FrameLoop::kAvx2 && ProcessorHasAvx2()) return FrameLoop::kAvx2;
+#if defined(__aarch64__)
+    if (loop == FrameLoop::kNeon) return FrameLoop::kNeon;
+#endif
+    return FrameLoop::kPortable;
+}
+
+// Every loop, asked for on every build: those a build lacks fall back.
+const FrameLoop kLoops[] = {FrameLoop::kAvx2, FrameLoop::kNeon, FrameLoop::kPortable};
+
 // A W x H map on the fake screen: texels distinct in all four bytes, the
 // table built, the buffer filled with a value no texel has. Closes the
 // screen and frees the table when it goes.
@@ -86,7 +99,7 @@ struct Scene {
     std::vector<uint32_t> Draw(int offset, FrameLoop loop) const {
         Fill(kSentinel);
         const FrameLoop ran = DrawGlobe(texels.data(), offset, loop);
-        EXPECT_EQ(ran, loop == FrameLoop::kAvx2 && ProcessorHasAvx2() ? FrameLoop::kAvx2 : FrameLoop::kPortable);
+        EXPECT_EQ(ran, LoopThatRuns(loop));
         std::vector<uint32_t> frame;
         for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
             frame.push_back(g_screen.pixels[n].Value());
@@ -94,16 +107,25 @@ struct Scene {
     }
 };
 
-const char* Name(FrameLoop loop) { return loop == FrameLoop::kAvx2 ? "vector loop" : "portable loop"; }
+const char* Name(FrameLoop loop) {
+    return loop == FrameLoop::kAvx2 ? "AVX2 loop" : loop == FrameLoop::kNeon ? "NEON loop" : "portable loop";
+}
 
-// Where the processor has AVX2 the vector loop runs, unless the portable one
-// is asked for; elsewhere the portable loop runs. The program's frames take
-// the default.
-TEST(Frames, TheVectorLoopRunsWhereTheProcessorHasAvx2) {
+// Where the processor has AVX2 the AVX2 loop runs, on aarch64 the NEON loop,
+// unless the portable one is asked for; elsewhere the portable loop runs.
+// The program's frames take the default.
+TEST(Frames, TheVectorLoopRunsWhereTheProcessorHasIt) {
     Scene scene(8, 16);
+#if defined(__aarch64__)
+    const FrameLoop best = FrameLoop::kNeon;
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kAvx2), FrameLoop::kPortable);
+#else
     const FrameLoop best = ProcessorHasAvx2() ? FrameLoop::kAvx2 : FrameLoop::kPortable;
-    EXPECT_EQ(DrawGlobe(scene.texels.data(), 0), best);
     EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kAvx2), best);
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kNeon), FrameLoop::kPortable);
+#endif
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 0), best);
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, kVectorLoop), best);
     EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kPortable), FrameLoop::kPortable);
 }
 
@@ -116,8 +138,9 @@ TEST(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
         SCOPED_TRACE(testing::Message() << "H = " << c.H << ", W = " << c.W);
         Scene scene(c.H, c.W);
         for (int offset = 0; offset < c.W; ++offset) {
-            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
-                ASSERT_EQ(scene.Draw(offset, loop), scene.Expected(offset)) << "offset " << offset << ", " << Name(loop);
+            for (FrameLoop loop : kLoops)
+                ASSERT_EQ(scene.Draw(offset, loop), scene.Expected(offset))
+                    << "offset " << offset << ", " << Name(loop);
         }
         // Outside the disc every pixel shows the top row at the offset.
         DrawGlobe(scene.texels.data(), c.W - 1);
@@ -214,6 +237,7 @@ enum class Table {
     kRightLimb,      // every entry u = W, the largest a caller may write
     kRowsOfColumns,  // columns stepping by 0-2 or up to 300, wrapping past W
     kSpreads,        // eight columns spread over 7, 15, 16, 17 or 255, or falling
+    kSpreadsOfFour,  // four columns spread over 3, 15, 16, 17 or 255, or falling
     kTexelByTexel,   // the map in reading order, across row ends and past its end
     kMapEnd,         // runs of the map's last texels, ending 8 before to 8 past its end
 };
@@ -246,15 +270,20 @@ void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
                 t = TexCoord{uint16_t((previous + step) % uint32_t(W + 1)), uint16_t(i)};
                 break;
             }
-            case Table::kSpreads: {
-                // Lanes 0-6 one column apart, lane 7 at the spread from lane 0
-                // (each side of the sixteen the vector loop loads), or lane 0
-                // right of the rest.
-                const int32_t spreads[] = {7, 15, 16, 17, 255, -1};
-                const uint32_t block = j / 8, lane = j % 8;
+            case Table::kSpreads:
+            case Table::kSpreadsOfFour: {
+                // In blocks of eight (AVX2) or four (NEON) entries: all lanes
+                // but the last one column apart, the last at the spread from
+                // lane 0 (each side of the sixteen the vector loops load), or
+                // lane 0 right of the rest.
+                const uint32_t lanes = kind == Table::kSpreads ? 8 : 4;
+                const int32_t spreads[] = {int32_t(lanes) - 1, 15, 16, 17, 255, -1};
+                const uint32_t block = j / lanes, lane = j % lanes;
                 const int32_t spread = spreads[(i + block) % 6];
                 const int32_t base = 1 + int32_t((37 * block + 11 * i) % uint32_t(W - 257));
-                const int32_t u = lane == 7 ? base + spread : spread < 0 && lane == 0 ? base + 9 : base + int32_t(lane);
+                const int32_t u = lane == lanes - 1         ? base + spread
+                                  : spread < 0 && lane == 0 ? base + 9
+                                                            : base + int32_t(lane);
                 t = TexCoord{uint16_t(u), uint16_t(i)};
                 break;
             }
@@ -303,6 +332,8 @@ TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
                           {"right limb", 19, 38, Table::kRightLimb},
                           {"rows of columns", 24, 700, Table::kRowsOfColumns},
                           {"spreads", 48, 600, Table::kSpreads},
+                          {"spreads of four", 48, 600, Table::kSpreadsOfFour},
+                          {"spreads of four 23 x 300", 23, 300, Table::kSpreadsOfFour},
                           {"texel by texel", 24, 20, Table::kTexelByTexel},
                           {"texel by texel 21 x 5", 21, 5, Table::kTexelByTexel},
                           {"map end", 34, 9, Table::kMapEnd}};
@@ -317,7 +348,7 @@ TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
         WriteTable(c.table, next);
         for (int offset = 0; offset < c.W; ++offset) {
             const std::vector<uint32_t> expected = scene.Expected(offset);
-            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
+            for (FrameLoop loop : kLoops)
                 ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
         }
     }
@@ -360,11 +391,11 @@ TEST(Frames, AFrameFollowsTheTableAsItIsNow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene(16, 32);
-        for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable}) ASSERT_EQ(scene.Draw(5, loop), scene.Expected(5));
+        for (FrameLoop loop : kLoops) ASSERT_EQ(scene.Draw(5, loop), scene.Expected(5));
         c.change(scene);
         for (int offset : {0, 5, g_texWidth - 1}) {
             const std::vector<uint32_t> expected = scene.Expected(offset);
-            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
+            for (FrameLoop loop : kLoops)
                 ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
         }
     }
