@@ -12,6 +12,7 @@
 #include "display/CInput.h"
 #include "display/CScreen.h"
 #include "support/FakeSDL.h"
+#include "support/Hash.h"
 
 namespace {
 
@@ -350,6 +351,31 @@ TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
             const std::vector<uint32_t> expected = scene.Expected(offset);
             for (FrameLoop loop : kLoops)
                 ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
+        }
+    }
+}
+
+// The same frame on every build, from every loop: the hashes are of each
+// pixel's bytes (blue, green, red, alpha) over the built table and the
+// scene's map; tests/app/same_pixels.py printed them from the reference
+// table, which GlobeProjectionTest holds the x86-64 build to.
+TEST(Frames, SameFrameOnEveryBuild) {
+    struct Case {
+        int32_t H, W;
+        int offset;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {8, 16, 0, 0x1902adaf311685e8u},      {26, 52, 51, 0x2a3c8c08f8b47924u},  {33, 65, 7, 0xff4a71e1fd71f405u},
+        {100, 333, 200, 0x6be65b92976fc9a5u}, {255, 511, 1, 0x2ba59f181faf20b4u}, {512, 1024, 300, 0xead1810ff2628e29u},
+    };
+    for (const Case& c : cases) {
+        Scene scene(c.H, c.W);
+        for (FrameLoop loop : kLoops) {
+            uint64_t hash = testsupport::kFnv1aStart;
+            for (uint32_t pixel : scene.Draw(c.offset, loop)) hash = testsupport::Fnv1aWord(pixel, hash);
+            EXPECT_EQ(hash, c.hash) << "H = " << c.H << ", W = " << c.W << ", offset " << c.offset << ", "
+                                    << Name(loop);
         }
     }
 }
