@@ -17,7 +17,8 @@
 // The vector loop takes eight entries at a time and wraps their columns by a
 // compare and a subtraction; where the eight texels lie within the sixteen
 // from the first one's on, it reads them with two loads, a permutation of
-// each and a blend, elsewhere with a gather. Both write the same frame.
+// each and a blend, elsewhere with a gather. Both write the same frame. On
+// aarch64 the vector loop is a NEON one instead (see kVectorLoop).
 
 #include "app/Projection.h"
 #include "display/CColor.h"
@@ -25,9 +26,10 @@
 // Which loop copies a frame.
 enum class FrameLoop { kPortable, kAvx2, kNeon };
 
-// The vector loop of this build's processor: NEON (Advanced SIMD, in every
-// 64-bit ARM processor, four entries at a time, the same sixteen-texel
-// window read by one table lookup) on aarch64, AVX2 elsewhere.
+// The vector loop of this build's processor: on aarch64 NEON (Advanced
+// SIMD, in every 64-bit ARM processor, so chosen without a check), four
+// entries at a time, the texels of the same sixteen-wide window picked by one
+// table lookup, lane by lane otherwise; AVX2 on other processors.
 #if defined(__aarch64__)
 constexpr FrameLoop kVectorLoop = FrameLoop::kNeon;
 #else
