@@ -182,13 +182,16 @@ class NoDisplay(unittest.TestCase):
     def test_says_so_and_ends(self):
         if glob.glob('/dev/dri/card*'):
             self.skipTest('a DRM device is there, on which SDL may start without a display')
-        run = Run(tga_bytes(64, 32), {'DISPLAY': None, 'WAYLAND_DISPLAY': None, 'SDL_VIDEODRIVER': None})
-        try:
-            status, out, err = run.finish(timeout=10)
-        finally:
-            run.close()
-        self.assertEqual(out, self.LINE)
-        self.assertEqual(status, 1, err)
+        # An empty SDL_VIDEODRIVER asks for no driver either.
+        for driver in (None, ''):
+            with self.subTest(driver=driver):
+                run = Run(tga_bytes(64, 32), {'DISPLAY': None, 'WAYLAND_DISPLAY': None, 'SDL_VIDEODRIVER': driver})
+                try:
+                    status, out, err = run.finish(timeout=10)
+                finally:
+                    run.close()
+                self.assertEqual(out, self.LINE)
+                self.assertEqual(status, 1, err)
 
 
 class Offscreen(unittest.TestCase):
