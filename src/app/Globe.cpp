@@ -33,6 +33,11 @@ void CopyPortable(const CColor* texels, uint32_t offset) {
 }
 
 #if EARTH_FRAME_AVX2
+// Eight entries at a time, their columns wrapped by a compare and a
+// subtraction. Where the eight texels lie within the sixteen from the first
+// one's on, two loads, a permutation of each and a blend read them; elsewhere
+// (towards the rim, at the wrap) a gather.
+
 // An entry read as a 32-bit lane: u in the low half, v in the high half.
 static_assert(offsetof(TexCoord, u) == 0 && offsetof(TexCoord, v) == 2, "TexCoord lanes are u | v << 16");
 
