@@ -17,21 +17,9 @@ foreach(target display files)
   target_compile_features(${target} PUBLIC cxx_std_17)
 endforeach()
 
-# For programs: the real SDL2, and SDL2main where it exists (on Windows it
-# holds the process's main). display is compiled against SDL's headers only;
-# a test that links its own SDL stand-in leaves this out.
-add_library(earth_sdl2 INTERFACE)
-set_target_properties(earth_sdl2 PROPERTIES EXPORT_NAME sdl2)
-if(TARGET SDL2::SDL2main)
-  target_link_libraries(earth_sdl2 INTERFACE SDL2::SDL2main)
-endif()
-if(TARGET SDL2::SDL2)
-  target_link_libraries(earth_sdl2 INTERFACE SDL2::SDL2)
-else()
-  target_link_libraries(earth_sdl2 INTERFACE SDL2::SDL2-static)
-endif()
-
-install(TARGETS display files earth_sdl2 EXPORT EarthTargets
+# sdl2, the real SDL2 for programs, is defined beside display
+# (src/display/CMakeLists.txt).
+install(TARGETS display files sdl2 EXPORT EarthTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT framework)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/display ${PROJECT_SOURCE_DIR}/src/files
   DESTINATION ${EARTH_INSTALL_INCLUDEDIR} COMPONENT framework

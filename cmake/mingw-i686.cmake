@@ -27,8 +27,3 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${EARTH_WINE})
   endif()
 endif()
-
-# Floating point in SSE2 registers, not the x87 stack: the projection must
-# round every intermediate to float or double exactly as 64-bit builds do.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -40,6 +40,11 @@ void CopyPortable(const CColor* texels, uint32_t offset) {
 }
 
 #if EARTH_FRAME_AVX2
+// Eight entries at a time, their columns wrapped by a compare and a
+// subtraction. Where the eight texels lie within the sixteen from the first
+// one's on, two loads, a permutation of each and a blend read them; elsewhere
+// (towards the rim, at the wrap) a gather.
+
 // An entry read as a 32-bit lane: u in the low half, v in the high half.
 static_assert(offsetof(TexCoord, u) == 0 && offsetof(TexCoord, v) == 2, "TexCoord lanes are u | v << 16");
 
@@ -52,7 +57,7 @@ __attribute__((target("avx2"))) void CopyAvx2(const CColor* texels, uint32_t off
     const __m256i width = _mm256_set1_epi32(W);
     const __m256i lastColumn = _mm256_set1_epi32(W - 1);
     const __m256i turn = _mm256_set1_epi32(int32_t(offset));
-    const __m256i secondLoad = _mm256_set1_epi32(7);
+    const __m256i lastOfFirstLoad = _mm256_set1_epi32(7);
     const __m256i beyondSixteen = _mm256_set1_epi32(~15);
     const TexCoord* entry = g_projection;
     CColor* row = g_screen.pixels;
@@ -79,7 +84,7 @@ __attribute__((target("avx2"))) void CopyAvx2(const CColor* texels, uint32_t off
                 // the second load.
                 pixels = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(_mm256_loadu_si256(source), d),
                                             _mm256_permutevar8x32_epi32(_mm256_loadu_si256(source + 1), d),
-                                            _mm256_cmpgt_epi32(d, secondLoad));
+                                            _mm256_cmpgt_epi32(d, lastOfFirstLoad));
             } else {
                 pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), index, 4);
             }
@@ -96,9 +101,15 @@ bool CanRunAvx2() {
 #endif
 
 #if EARTH_FRAME_NEON
-// Four entries at a time, each read as a 32-bit lane: u in the low half, v in
-// the high half. Indices are 32-bit unsigned, which any map of 16-bit sizes
-// fits. Loads and stores go through bytes, so nothing relies on alignment.
+// Four entries at a time, their columns wrapped by a compare and a
+// subtraction. Where the four texels lie within the sixteen from the first
+// one's on, one table lookup over those sixteen reads them; elsewhere each is
+// read by itself. Advanced SIMD is part of every aarch64 processor, so
+// nothing is checked at run time.
+
+// Each entry is read as a 32-bit lane: u in the low half, v in the high half.
+// Indices are 32-bit unsigned, which any map of 16-bit sizes fits. Loads and
+// stores go through bytes, so nothing relies on alignment.
 void CopyNeon(const CColor* texels, uint32_t offset) {
     const int32_t H = g_texHeight;
     const uint32_t W = uint32_t(g_texWidth);

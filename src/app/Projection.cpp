@@ -2,8 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+
+#include "app/GlobeFail.h"
 
 // The table depends on every intermediate being rounded to exactly float or
 // double; x87 arithmetic keeps excess precision (build with SSE2 instead).
@@ -71,9 +72,4 @@ void BuildProjection() {
             if (H - j != j) store(H - j, -x, -arcsine);
         }
     }
-}
-
-void GlobeFail(const char* subject, const char* message) {
-    printf("%s : %s\n", subject, message);
-    exit(1);
 }

@@ -18,5 +18,3 @@ extern TexCoord* g_projection;  // H x H entries, row-major; malloc'ed
 // row of the disc the columns follow a sphere, half the map spanning it.
 // Entries have u <= W / 2 and v < H; the caller frees the table.
 void BuildProjection();
-// Prints "<subject> : <message>" and exits with status 1.
-[[noreturn]] void GlobeFail(const char* subject, const char* message);

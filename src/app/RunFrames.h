@@ -4,5 +4,4 @@
 
 // Frames until a quit request: draw, step the offset down (wrapping to
 // W - 1), present, take one event, wait 16 ms. The first frame uses offset 0.
-// The program's frame loop, defined beside main (main.cpp).
 void RunFrames(const CColor* texels);

@@ -1,27 +1,17 @@
 // The turning globe: loads earth.tga, opens a square window as tall as the
 // map, and turns the map on a disc, one column per frame, until closed.
 
+// SDL.h renames main where SDL2main holds the process's entry (Windows).
+#include <SDL.h>
+
 #include <cstdlib>
 
-#include "app/Globe.h"
+#include "app/GlobeFail.h"
 #include "app/Projection.h"
 #include "app/RunFrames.h"
 #include "display/CColor.h"
-#include "display/CInput.h"
 #include "display/CScreen.h"
 #include "files/CTGA.h"
-
-void RunFrames(const CColor* texels) {
-    int offset = 0;
-    while (!g_input.IsQuit()) {
-        DrawGlobe(texels, offset);
-        offset = offset - 1;
-        if (offset < 0) offset += g_texWidth;
-        g_screen.Present();
-        g_input.Poll();
-        g_input.Delay(16);
-    }
-}
 
 int main(int argc, char* argv[]) {
     (void)argc;  // the program takes no options

@@ -8,7 +8,9 @@
 // and exits with status 1, so a member that returns has worked.
 class CSDL {
 public:
-    // Fails on any non-zero result.
+    // Fails on any non-zero result. With SDL_INIT_VIDEO and no video driver
+    // asked for (SDL_VIDEODRIVER, as hint or environment variable), SDL may
+    // take only the drivers that show a window, never offscreen or dummy.
     void Init(Uint32 flags);
     // Fails on a null window.
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);
@@ -38,6 +40,15 @@ public:
     void DestroyTexture(SDL_Texture* texture);
     // Fails on any non-zero result.
     void RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* src, const SDL_Rect* dst);
+    // The hint's value, or null when it is set neither as hint nor in the
+    // environment; never fails.
+    const char* GetHint(const char* name);
+    // Fails when SDL refuses the hint.
+    void SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority);
+    // How many video drivers SDL was built with; never fails.
+    int GetNumVideoDrivers();
+    // The name of driver `index` (0..GetNumVideoDrivers() - 1); never fails.
+    const char* GetVideoDriver(int index);
 
     // Prints "Error in <operation> : <SDL_GetError()>" and exits with 1;
     // releases nothing and does not quit SDL.

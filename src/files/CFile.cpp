@@ -7,30 +7,11 @@
 
 CFile g_file;
 
-// The program is single-threaded, so the stream's lock is pure cost on the
-// one-byte paths the TGA code lives on.
+// Positions past 2 GiB, for Remaining.
 #if defined(_WIN32)
-// MinGW's default C runtime (the old msvcrt.dll) has no unlocked block calls.
-#if defined(_MSC_VER) || defined(_UCRT) || __MSVCRT_VERSION__ >= 0x800
-#define STREAM_READ _fread_nolock
-#define STREAM_WRITE _fwrite_nolock
-#else
-#define STREAM_READ fread
-#define STREAM_WRITE fwrite
-#endif
-#define STREAM_GETC _getc_nolock
 #define STREAM_SEEK64 _fseeki64
 #define STREAM_TELL64 _ftelli64
-#elif defined(__GLIBC__)
-#define STREAM_READ fread_unlocked
-#define STREAM_WRITE fwrite_unlocked
-#define STREAM_GETC getc_unlocked
-#define STREAM_SEEK64 fseeko
-#define STREAM_TELL64 ftello
 #else
-#define STREAM_READ fread
-#define STREAM_WRITE fwrite
-#define STREAM_GETC getc
 #define STREAM_SEEK64 fseeko
 #define STREAM_TELL64 ftello
 #endif
@@ -90,11 +71,11 @@ int64_t CFile::Remaining(FileHandle* handle) {
 }
 
 void CFile::Read(FileHandle* handle, void* buffer, size_t length) {
-    if (STREAM_READ(buffer, 1, length, handle->fp) != length) Fail("Error while reading file", handle);
+    if (ReadBlock(buffer, length, handle->fp) != length) Fail("Error while reading file", handle);
 }
 
 void CFile::Write(FileHandle* handle, const void* data, size_t length) {
-    if (STREAM_WRITE(data, 1, length, handle->fp) != length) Fail("Error while writing file", handle);
+    if (WriteBlock(data, length, handle->fp) != length) Fail("Error while writing file", handle);
 }
 
 namespace {
@@ -119,7 +100,7 @@ void WriteLittle(CFile& file, FileHandle* handle, T value) {
 }  // namespace
 
 uint8_t CFile::ReadU8(FileHandle* handle) {
-    int c = STREAM_GETC(handle->fp);
+    int c = GetByte(handle->fp);
     if (c == EOF) Fail("Error while reading file", handle);
     return uint8_t(c);
 }

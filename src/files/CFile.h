@@ -63,20 +63,57 @@ public:
     [[noreturn]] void Fail(const char* message, const char* path);
     // Prints "<handle's path> : <message>", closes the handle, exits with 1.
     [[noreturn]] void Fail(const char* message, FileHandle* handle);
+
+private:
+    // The stream calls without the stream's lock, where the C runtime has
+    // them (defined below).
+    static int GetByte(FILE* fp);
+    static int PutByte(uint8_t value, FILE* fp);
+    static size_t ReadBlock(void* buffer, size_t length, FILE* fp);
+    static size_t WriteBlock(const void* data, size_t length, FILE* fp);
 };
 
 extern CFile g_file;
 
-// The one-byte write sits here so it inlines into its callers: the TGA writer
-// sends every byte through it, and with the stream's own buffer the usual
-// case is then a compare and a store, no call and no lock.
-inline void CFile::WriteU8(FileHandle* handle, uint8_t value) {
+// The program is single-threaded, so the stream's lock is pure cost on the
+// one-byte paths the TGA code lives on. The calls sit here so that WriteU8
+// inlines into its callers: the TGA writer sends every byte through it, and
+// with the stream's own buffer the usual case is then a compare and a store.
 #if defined(_WIN32)
-    const int written = _putc_nolock(value, handle->fp);
-#elif defined(__GLIBC__)
-    const int written = putc_unlocked(value, handle->fp);
+inline int CFile::GetByte(FILE* fp) { return _getc_nolock(fp); }
+inline int CFile::PutByte(uint8_t value, FILE* fp) { return _putc_nolock(value, fp); }
+// MinGW's default C runtime (the old msvcrt.dll) has no unlocked block calls.
+#if defined(_MSC_VER) || defined(_UCRT) || __MSVCRT_VERSION__ >= 0x800
+inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) {
+    return _fread_nolock(buffer, 1, length, fp);
+}
+inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
+    return _fwrite_nolock(data, 1, length, fp);
+}
 #else
-    const int written = putc(value, handle->fp);
+inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) { return fread(buffer, 1, length, fp); }
+inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
+    return fwrite(data, 1, length, fp);
+}
 #endif
-    if (written == EOF) Fail("Error while writing file", handle);
+#elif defined(__GLIBC__)
+inline int CFile::GetByte(FILE* fp) { return getc_unlocked(fp); }
+inline int CFile::PutByte(uint8_t value, FILE* fp) { return putc_unlocked(value, fp); }
+inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) {
+    return fread_unlocked(buffer, 1, length, fp);
+}
+inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
+    return fwrite_unlocked(data, 1, length, fp);
+}
+#else
+inline int CFile::GetByte(FILE* fp) { return getc(fp); }
+inline int CFile::PutByte(uint8_t value, FILE* fp) { return putc(value, fp); }
+inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) { return fread(buffer, 1, length, fp); }
+inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
+    return fwrite(data, 1, length, fp);
+}
+#endif
+
+inline void CFile::WriteU8(FileHandle* handle, uint8_t value) {
+    if (PutByte(value, handle->fp) == EOF) Fail("Error while writing file", handle);
 }

@@ -326,10 +326,6 @@ TEST(Projection, SameTableOnEveryBuild) {
 // Failures
 // ---------------------------------------------------------------------------
 
-TEST(GlobeFail, PrintsOneLineAndExitsWithOne) {
-    EXPECT_CHILD_EXIT(GlobeFail("earth.tga", "Map width is 0"), 1, "earth.tga : Map width is 0\n");
-}
-
 #if defined(EARTH_MEMORY_CAP)
 void BuildLargestUnderOneGiB() {
     testsupport::CapMemory(size_t(1) << 30);

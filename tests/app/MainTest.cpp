@@ -82,6 +82,11 @@ TEST_F(MainTest, OpensTurnsOneFramePerEventUntilQuitAndShutsDown) {
         "SDL_Delay(16)",
     };
     std::vector<std::string> expected = {
+        fakesdl::Call("SDL_GetHint", SDL_HINT_VIDEODRIVER),
+        "SDL_GetNumVideoDrivers()",
+        "SDL_GetVideoDriver(0)",
+        "SDL_GetVideoDriver(1)",
+        fakesdl::Call("SDL_SetHintWithPriority", SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE),
         fakesdl::Call("SDL_Init", SDL_INIT_TIMER | SDL_INIT_VIDEO),
         fakesdl::Call("SDL_CreateWindow", "Earth", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 4, 4,
                       SDL_WINDOW_SHOWN),

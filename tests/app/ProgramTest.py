@@ -4,11 +4,12 @@ on SDL's offscreen driver, and a real window under Xvfb whose pixels are
 checked against frames computed here from the map.
 
 Usage: ProgramTest.py [--emulator WORD]... EARTH CASE, CASE being one of the
-TestCase classes below (Failures, Offscreen, Window). With --emulator the
+TestCase classes below (Failures, NoDisplay, Offscreen, Window). With --emulator the
 program runs through that command (one --emulator per word), e.g. Wine for
 earth.exe.
 """
 
+import glob
 import os
 import select
 import signal
@@ -60,7 +61,8 @@ def expected_frame(table, W, offset):
 
 class Run:
     """The program started in a fresh folder holding `map_bytes` as earth.tga
-    (none when None), with `env` added to the environment."""
+    (none when None), with `env` added to the environment (a value of None
+    removes that variable)."""
 
     def __init__(self, map_bytes, env):
         self.folder = tempfile.TemporaryDirectory(prefix='earth-e2e-')
@@ -69,6 +71,7 @@ class Run:
                 f.write(map_bytes)
         full_env = dict(os.environ)
         full_env.update(env)
+        full_env = {name: value for name, value in full_env.items() if value is not None}
         # A session of its own, so that a kill reaches what an emulator
         # started too, which would otherwise keep the pipes open.
         self.proc = subprocess.Popen(EMULATOR + [EARTH], cwd=self.folder.name, env=full_env,
@@ -175,6 +178,29 @@ class Failures(unittest.TestCase):
         self.assertRegex(out, r'\AError in CSDL::Init : [^\n]+\n\Z')
         self.assertEqual(status, 1)
         self.assertEqual(err, '')
+
+
+class NoDisplay(unittest.TestCase):
+    """Without a display and without SDL_VIDEODRIVER, SDL's own line and
+    status 1 at once, rather than a run on the offscreen driver that shows
+    nothing."""
+
+    # Debian's SDL2 lists these drivers besides offscreen, dummy and evdev.
+    LINE = 'Error in CSDL::Init : x11,wayland,KMSDRM not available\n'
+
+    def test_says_so_and_ends(self):
+        if glob.glob('/dev/dri/card*'):
+            self.skipTest('a DRM device is there, on which SDL may start without a display')
+        # An empty SDL_VIDEODRIVER asks for no driver either.
+        for driver in (None, ''):
+            with self.subTest(driver=driver):
+                run = Run(tga_bytes(64, 32), {'DISPLAY': None, 'WAYLAND_DISPLAY': None, 'SDL_VIDEODRIVER': driver})
+                try:
+                    status, out, err = run.finish(timeout=10)
+                finally:
+                    run.close()
+                self.assertEqual(out, self.LINE)
+                self.assertEqual(status, 1, err)
 
 
 class Offscreen(unittest.TestCase):

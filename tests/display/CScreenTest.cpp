@@ -25,8 +25,12 @@ using Calls = std::vector<std::string>;
 using fakesdl::Call;
 
 // The calls that open a window `title` of w x h, and that give it a buffer.
+// Before SDL starts, its video drivers are narrowed to the fake's window
+// system (see CSDLTest).
 Calls OpenCalls(const char* title, int w, int h) {
-    return {Call("SDL_Init", SDL_INIT_TIMER | SDL_INIT_VIDEO),
+    return {Call("SDL_GetHint", SDL_HINT_VIDEODRIVER), Call("SDL_GetNumVideoDrivers"), Call("SDL_GetVideoDriver", 0),
+            Call("SDL_GetVideoDriver", 1), Call("SDL_SetHintWithPriority", SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE),
+            Call("SDL_Init", SDL_INIT_TIMER | SDL_INIT_VIDEO),
             Call("SDL_CreateWindow", title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, SDL_WINDOW_SHOWN),
             Call("SDL_CreateRenderer", fakesdl::Window(), -1, SDL_RENDERER_ACCELERATED)};
 }

@@ -21,6 +21,8 @@ struct State {
     std::vector<Upload> uploads;
     std::deque<SDL_Event> events;
     std::map<std::string, std::deque<Script>> failures;
+    std::vector<std::string> videoDrivers = {"x11", "offscreen"};
+    std::map<std::string, std::string> hints;
     std::string error;
     int textureWidth = 0;
     int textureHeight = 0;
@@ -87,6 +89,15 @@ const std::vector<Upload>& Uploads() { return S().uploads; }
 
 void FailNext(const std::string& function, const std::string& error, int result) {
     S().failures[function].push_back({error, result});
+}
+
+void SetVideoDrivers(const std::vector<std::string>& drivers) { S().videoDrivers = drivers; }
+
+void PresetHint(const std::string& name, const char* value) {
+    if (value)
+        S().hints[name] = value;
+    else
+        S().hints.erase(name);
 }
 
 void QueueEvent(const SDL_Event& event) { S().events.push_back(event); }
@@ -195,6 +206,30 @@ int SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect*
     Record("SDL_RenderCopy", static_cast<const void*>(renderer), static_cast<const void*>(texture),
            static_cast<const void*>(src), static_cast<const void*>(dst));
     return Result("SDL_RenderCopy");
+}
+
+const char* SDL_GetHint(const char* name) {
+    Record("SDL_GetHint", name);
+    auto it = S().hints.find(name);
+    return it == S().hints.end() ? nullptr : it->second.c_str();
+}
+
+SDL_bool SDL_SetHintWithPriority(const char* name, const char* value, SDL_HintPriority priority) {
+    Record("SDL_SetHintWithPriority", name, value, int(priority));
+    if (Failing("SDL_SetHintWithPriority")) return SDL_FALSE;
+    S().hints[name] = value;
+    return SDL_TRUE;
+}
+
+int SDL_GetNumVideoDrivers(void) {
+    Record("SDL_GetNumVideoDrivers");
+    return int(S().videoDrivers.size());
+}
+
+const char* SDL_GetVideoDriver(int index) {
+    Record("SDL_GetVideoDriver", index);
+    if (index < 0 || size_t(index) >= S().videoDrivers.size()) return nullptr;
+    return S().videoDrivers[size_t(index)].c_str();
 }
 
 const char* SDL_GetError(void) { return S().error.c_str(); }

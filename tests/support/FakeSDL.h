@@ -26,7 +26,8 @@ struct Upload {
     std::vector<uint32_t> pixels;  // height rows of pitch bytes, as 32-bit words
 };
 
-// Forgets calls, uploads, events, scripted failures and the error text.
+// Forgets calls, uploads, events, scripted failures, hints and the error
+// text, and lists the video drivers "x11" and "offscreen" again.
 void Reset();
 // Forgets calls and uploads only: the texture made so far keeps its size.
 void ClearCalls();
@@ -52,6 +53,11 @@ std::string Call(const char* function, const Args&... args) {
 // The next call of `function` fails: it returns `result` (pointer functions
 // return null) and SDL_GetError returns `error` from then on.
 void FailNext(const std::string& function, const std::string& error, int result = -1);
+// The video drivers SDL_GetNumVideoDrivers and SDL_GetVideoDriver report.
+void SetVideoDrivers(const std::vector<std::string>& drivers);
+// A hint as the environment would give it, null for none. SDL_GetHint
+// returns it, or the value SDL_SetHintWithPriority set last.
+void PresetHint(const std::string& name, const char* value);
 // Events that SDL_PollEvent hands out, first queued first.
 void QueueEvent(const SDL_Event& event);
 void QueueQuit();

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The web build's pages in a real browser (Debian's Chromium, headless),
 served from a local HTTP server on 127.0.0.1: the globe's canvas against
-frames computed here from the map, the failure pages, the drawing example
-against the picture the desktop build saves.
+frames computed here from the map and the map's download, the failure
+pages, the drawing example against the picture the desktop build saves.
 
 Usage: BrowserTest.py BUILD MAP DESKTOP-SHAPES CASE, BUILD being the web
 build folder, MAP the map the globe's page preloads, DESKTOP-SHAPES the
@@ -12,6 +12,8 @@ desktop build's drawing example, and CASE one of the TestCase classes below
 
 import os
 import re
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -35,17 +37,21 @@ def rgba(image):
 
 
 class Page:
-    """One page of the build, open in its own browser and server."""
+    """One page of the build (or of `folder`), open in its own browser and
+    server; with `served` false, opened from the file system instead."""
 
-    def __init__(self, path, flags=(), before_load=browser.KEEP_DRAWING_BUFFER):
-        self.server = browser.Server(BUILD)
+    def __init__(self, path, flags=(), before_load=browser.KEEP_DRAWING_BUFFER, folder=None, slow=(),
+                 served=True):
+        folder = folder or BUILD
+        self.server = browser.Server(folder, slow) if served else None
         try:
             self.browser = browser.Browser(flags)
         except Exception:
-            self.server.close()
+            self.close_server()
             raise
         try:
-            self.tab = self.browser.open(self.server.url + path, before_load)
+            url = self.server.url + path if served else 'file://' + os.path.join(folder, path)
+            self.tab = self.browser.open(url, before_load)
             self.tab.wait_for('document.readyState == "complete"', 'the page to load')
         except Exception:
             self.close()
@@ -55,20 +61,85 @@ class Page:
         return self.tab.evaluate('document.getElementById("output").textContent')
 
     def wait_for_exit(self):
-        """The page's output once it shows the exit status."""
-        self.tab.wait_for('document.getElementById("output").textContent.includes("Exit status")',
+        """The page's output once it shows the exit status, or a stop."""
+        self.tab.wait_for('/^(Exit status|Stopped: )/m.test(document.getElementById("output").textContent)',
                           'the program to end')
         return self.output()
 
+    def in_sight(self, element):
+        """True when the element with that id lies wholly within the window."""
+        return self.tab.evaluate('''(() => {
+            const r = document.getElementById('%s').getBoundingClientRect();
+            return r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 &&
+                r.right <= innerWidth && r.bottom <= innerHeight;
+        })()''' % element)
+
+    def close_server(self):
+        if self.server:
+            self.server.close()
+
     def close(self):
         self.browser.close()
-        self.server.close()
+        self.close_server()
+
+
+class Site:
+    """A copy of the globe's site, to be changed: a file taken away, or
+    another map put in."""
+
+    def __init__(self):
+        self.temporary = tempfile.TemporaryDirectory(prefix='earth-site-')
+        self.folder = self.temporary.name
+        shutil.copytree(os.path.join(BUILD, 'site'), os.path.join(self.folder, 'site'))
+
+    def path(self, name):
+        return os.path.join(self.folder, 'site', name)
+
+    def remove(self, name):
+        os.remove(self.path(name))
+
+    def put_map(self, map_bytes):
+        """earth.data holds the map alone; the runtime finds it there by
+        the offsets written into earth.js, which follow."""
+        size = os.path.getsize(self.path('earth.data'))
+        with open(self.path('earth.js')) as f:
+            script = f.read()
+        script, count = re.subn(r'("end":\s*|"remote_package_size":\s*)%d\b' % size,
+                                lambda m: m.group(1) + str(len(map_bytes)), script)
+        assert count == 2, 'earth.js does not give the size of earth.data as expected'
+        with open(self.path('earth.js'), 'w') as f:
+            f.write(script)
+        with open(self.path('earth.data'), 'wb') as f:
+            f.write(map_bytes)
+
+    def close(self):
+        self.temporary.cleanup()
+
+
+def run_length_grey_map(width, height):
+    """A valid grey run-length TGA (type 11) of width x height, in runs of
+    at most 128: small on disk whatever its pixel count."""
+    header = struct.pack('<BBBHHBhhHHBB', 0, 0, 11, 0, 0, 0, 0, 0, width, height, 8, 0)
+    row = bytearray()
+    left = width
+    while left:
+        run = min(left, 128)
+        row += bytes((0x80 | (run - 1), 0x80))
+        left -= run
+    return header + bytes(row) * height
+
+
+def plain_map(width, height):
+    """A valid uncompressed 24-bit TGA of width x height, mid grey."""
+    header = struct.pack('<BBBHHBhhHHBB', 0, 0, 2, 0, 0, 0, 0, 0, width, height, 24, 0)
+    return header + b'\x80' * (3 * width * height)
 
 
 class Globe(unittest.TestCase):
-    """The globe's page: an H x H canvas, centred, one canvas pixel per
-    screen pixel, whose content is, pixel for pixel, the frame of some
-    rotation offset, and a later one another frame."""
+    """The globe's page: the map's download in progress, then an H x H
+    canvas, centred, one canvas pixel per screen pixel, whose content is,
+    pixel for pixel, the frame of some rotation offset, and a later one
+    another frame."""
 
     @classmethod
     def setUpClass(cls):
@@ -131,6 +202,35 @@ class Globe(unittest.TestCase):
         finally:
             page.close()
 
+    def test_progress_while_the_map_downloads(self):
+        total = '%.1f MB' % (os.path.getsize(os.path.join(BUILD, 'site', 'earth.data')) / 1e6)
+        page = Page('site/index.html', slow=['site/earth.data'])
+        try:
+            seen = []
+            deadline = time.monotonic() + browser.TIMEOUT
+            while time.monotonic() < deadline:
+                text, width = page.tab.evaluate(
+                    '[document.getElementById("progress").textContent, document.getElementById("canvas").width]')
+                if width > 1:
+                    break
+                if text and text not in seen:
+                    seen.append(text)
+                time.sleep(0.05)
+            percents = []
+            for text in seen:
+                match = re.fullmatch(r'Downloading earth\.data: (\d+)% of ' + re.escape(total), text)
+                if text != 'Downloading earth.data ...':
+                    self.assertIsNotNone(match, text)
+                    percents.append(int(match.group(1)))
+            self.assertEqual(percents, sorted(percents))
+            self.assertTrue(any(0 < p < 100 for p in percents), seen)
+            # Once the globe is there, the line has gone.
+            self.assertEqual(page.tab.evaluate('document.getElementById("progress").textContent'), '')
+            self.assertFalse(page.in_sight('progress'))
+            self.assertEqual(page.output(), '')
+        finally:
+            page.close()
+
     def test_centred_one_canvas_pixel_per_screen_pixel(self):
         for scale in (1, 2):
             with self.subTest(scale=scale):
@@ -155,7 +255,10 @@ class Globe(unittest.TestCase):
 
 class Failures(unittest.TestCase):
     """Pages whose program fails: its one line on the page and in the
-    console, then its exit status; and a clean end shows status 0."""
+    console, then its exit status; and a clean end shows status 0. The
+    page's own failures: a map it cannot fetch, a stop of the runtime, a
+    page opened as a file. Each line is in sight, whatever the canvas's
+    size."""
 
     # Page, browser flags, the line as a pattern.
     CASES = [
@@ -174,6 +277,92 @@ class Failures(unittest.TestCase):
                     output = page.wait_for_exit()
                     self.assertRegex(output, r'\A(%s)\nExit status 1\n\Z' % line)
                     self.assertIn(('log', output.split('\n')[0]), page.tab.console())
+                    self.assertTrue(page.in_sight('output'))
+                finally:
+                    page.close()
+
+    def test_map_that_cannot_be_fetched(self):
+        site = Site()
+        site.remove('earth.data')
+        page = Page('site/index.html', folder=site.folder)
+        try:
+            page.tab.wait_for('document.getElementById("output").textContent', 'a line')
+            self.assertEqual(page.output(), 'Could not load earth.data : HTTP 404 File not found\n')
+            self.assertTrue(page.in_sight('output'))
+            self.assertEqual(page.tab.evaluate('document.getElementById("progress").textContent'), '')
+        finally:
+            page.close()
+            site.close()
+
+    def test_map_too_big_for_memory(self):
+        # 2 GiB of pixels, more than the page's memory may grow to, from
+        # an 8 MB file.
+        site = Site()
+        site.put_map(run_length_grey_map(65535, 8000))
+        page = Page('site/index.html', folder=site.folder)
+        try:
+            self.assertEqual(page.wait_for_exit(), 'TGA earth.tga : Not enough memory\nExit status 1\n')
+        finally:
+            page.close()
+            site.close()
+
+    def test_line_in_sight_over_a_tall_canvas(self):
+        # The window opens 2000 pixels tall, and then the renderer fails.
+        site = Site()
+        site.put_map(plain_map(2, 2000))
+        page = Page('site/index.html', ['--disable-webgl'], folder=site.folder)
+        try:
+            output = page.wait_for_exit()
+            self.assertRegex(output, r'\AError in CSDL::CreateRenderer : [^\n]+\nExit status 1\n\Z')
+            self.assertEqual(page.tab.evaluate('document.getElementById("canvas").height'), 2000)
+            for scroll in (0, 1000, 2000):
+                page.tab.evaluate('scrollTo(0, %d)' % scroll)
+                self.assertTrue(page.in_sight('output'), 'scrolled to %d' % scroll)
+        finally:
+            page.close()
+            site.close()
+
+    def test_stop_shows_its_reason(self):
+        # Page, file taken away, the line.
+        cases = [
+            ('site/index.html', 'earth.wasm', 'Stopped: both async and sync fetching of the wasm failed'),
+            # Without a reason of its own, an abort shows the program's last
+            # line on standard error.
+            ('pages/stops-abort/index.html', None, 'Stopped: Stops: giving up'),
+            ('pages/stops-trap/index.html', None, 'Stopped: RuntimeError: unreachable'),
+        ]
+        for path, missing, line in cases:
+            with self.subTest(path, missing=missing):
+                site = None
+                folder = BUILD
+                if missing:
+                    site = Site()
+                    site.remove(missing)
+                    folder = site.folder
+                page = Page(path, folder=folder)
+                try:
+                    page.tab.wait_for('document.getElementById("output").textContent', 'a line')
+                    time.sleep(0.2)  # what else the stop brings must not add a line
+                    self.assertEqual(page.output(), line + '\n')
+                    self.assertTrue(page.in_sight('output'))
+                finally:
+                    page.close()
+                    if site:
+                        site.close()
+
+    def test_opened_as_a_file(self):
+        for name, address in (('index.html', 'http://127.0.0.1:8000/'),
+                              ('shapes.html', 'http://127.0.0.1:8000/shapes.html')):
+            with self.subTest(name):
+                page = Page('site/' + name, served=False)
+                try:
+                    page.tab.wait_for('document.getElementById("output").textContent', 'a line')
+                    self.assertEqual(page.output(),
+                                     'This page must be served over HTTP, not opened as a file. '
+                                     'From the project folder run\n'
+                                     'python3 -m http.server --bind 127.0.0.1 -d build/web/site 8000\n'
+                                     'then open %s\n' % address)
+                    self.assertTrue(page.in_sight('output'))
                 finally:
                     page.close()
 

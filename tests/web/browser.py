@@ -18,11 +18,14 @@ TIMEOUT = 60.0  # seconds any one wait may take
 
 
 class Server:
-    """Serves `folder` on 127.0.0.1, on a port of its own choosing."""
+    """Serves `folder` on 127.0.0.1, on a port of its own choosing; the files
+    named in `slow` (paths from the folder) trickle out over a few seconds,
+    as over a slow network."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, slow=()):
         handler = functools.partial(Quiet, directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
+        self.httpd.slow = {'/' + path for path in slow}
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
         self.url = 'http://127.0.0.1:%d/' % self.httpd.server_address[1]
@@ -36,6 +39,20 @@ class Server:
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
+
+    def copyfile(self, source, destination):
+        if self.path not in self.server.slow:
+            return super().copyfile(source, destination)
+        while True:
+            chunk = source.read(16384)
+            if not chunk:
+                return
+            try:
+                destination.write(chunk)
+                destination.flush()
+            except (BrokenPipeError, ConnectionResetError):
+                return  # the page went away meanwhile
+            time.sleep(0.02)
 
 
 class ProtocolError(Exception):
