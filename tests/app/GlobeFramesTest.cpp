@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -13,6 +14,14 @@
 #include "display/CScreen.h"
 #include "support/FakeSDL.h"
 #include "support/Hash.h"
+
+#if defined(_WIN32)
+#define NOMINMAX
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -96,16 +105,66 @@ struct Scene {
         return frame;
     }
 
-    // The frame one loop writes over the sentinel.
-    std::vector<uint32_t> Draw(int offset, FrameLoop loop) const {
+    // The frame one loop writes over the sentinel, from the scene's map or a
+    // copy of it at `map`.
+    std::vector<uint32_t> Draw(int offset, FrameLoop loop, const CColor* map = nullptr) const {
         Fill(kSentinel);
-        const FrameLoop ran = DrawGlobe(texels.data(), offset, loop);
+        const FrameLoop ran = DrawGlobe(map ? map : texels.data(), offset, loop);
         EXPECT_EQ(ran, LoopThatRuns(loop));
         std::vector<uint32_t> frame;
         for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
             frame.push_back(g_screen.pixels[n].Value());
         return frame;
     }
+};
+
+// A copy of a map that ends where an inaccessible page begins, so that a
+// loop reading past the map's last texel faults. (The sanitizer does not see
+// the vector loops' loads.)
+class GuardedMap {
+public:
+    explicit GuardedMap(const std::vector<CColor>& map) {
+        const size_t bytes = map.size() * sizeof(CColor);
+#if defined(_WIN32)
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        const size_t page = info.dwPageSize;
+#else
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+#endif
+        span = (bytes + page - 1) / page * page + page;
+#if defined(_WIN32)
+        base = static_cast<char*>(VirtualAlloc(nullptr, span, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD previous;
+        const bool guarded = base && VirtualProtect(base + span - page, page, PAGE_NOACCESS, &previous);
+#else
+        void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+        const bool guarded = base && mprotect(base + span - page, page, PROT_NONE) == 0;
+#endif
+        EXPECT_TRUE(guarded) << "no guard page";
+        if (!guarded) return;
+        texels = reinterpret_cast<CColor*>(base + span - page - bytes);
+        if (bytes > 0) memcpy(texels, map.data(), bytes);
+    }
+    ~GuardedMap() {
+        if (!base) return;
+#if defined(_WIN32)
+        VirtualFree(base, 0, MEM_RELEASE);
+#else
+        munmap(base, span);
+#endif
+    }
+    GuardedMap(const GuardedMap&) = delete;
+    GuardedMap& operator=(const GuardedMap&) = delete;
+
+    // The copy, or null when the guard could not be set.
+    const CColor* Texels() const { return texels; }
+
+private:
+    char* base = nullptr;
+    size_t span = 0;
+    CColor* texels = nullptr;
 };
 
 const char* Name(FrameLoop loop) {
@@ -309,7 +368,8 @@ void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
 // Both loops write the frame the table says, at every offset: the built
 // disc (runs, near and far columns, the wrap anywhere), odd heights, heights
 // below eight and not a multiple of it, one column, and tables written by
-// the caller.
+// the caller. They read from a map that an inaccessible page follows, so
+// that reading past its end, even for texels a loop then drops, faults.
 TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
     struct Case {
         const char* name;
@@ -347,10 +407,13 @@ TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
         SCOPED_TRACE(c.name);
         Scene scene(c.H, c.W);
         WriteTable(c.table, next);
+        const GuardedMap guarded(scene.texels);
+        ASSERT_NE(guarded.Texels(), nullptr);
         for (int offset = 0; offset < c.W; ++offset) {
             const std::vector<uint32_t> expected = scene.Expected(offset);
             for (FrameLoop loop : kLoops)
-                ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
+                ASSERT_EQ(scene.Draw(offset, loop, guarded.Texels()), expected)
+                    << "offset " << offset << ", " << Name(loop);
         }
     }
 }
