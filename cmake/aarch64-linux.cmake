@@ -10,8 +10,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 
-# Programs (Python, Xvfb, cpack's tools) are the host's; libraries and
-# packages come from the arm64 folders only, never the host's x86-64 ones.
+# Programs (Python, Xvfb, cpack's tools) are the host's. Libraries and CMake
+# packages are found in the folders of this library architecture, which
+# CMake searches instead of the host's x86_64-linux-gnu ones.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
 # Tests and discovery run the programs through qemu's user-mode emulator; the
