@@ -16,7 +16,6 @@
 #include "support/Hash.h"
 
 #if defined(_WIN32)
-#define NOMINMAX
 #include <windows.h>
 #else
 #include <sys/mman.h>
