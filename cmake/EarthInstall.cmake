@@ -1,8 +1,9 @@
 # What `cmake --install` puts under the prefix, in two components:
-# "program", the earth program with the shipped map, its credit and the
-# licence, and "framework", the display and files libraries with their
-# headers, a CMake package (find_package(Earth)) and a pkg-config file
-# (earth). A third, "deb", is for the .deb alone (see the end).
+# "program", the earth program with the shipped map, its credit, the
+# licence and the manual page, and "framework", the display and files
+# libraries with their headers, a CMake package (find_package(Earth)) and a
+# pkg-config file (earth). A third, "deb", is for the .deb alone (see the
+# end).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -81,6 +82,12 @@ else()
   install(FILES ${PROJECT_SOURCE_DIR}/assets/earth.tga ${PROJECT_SOURCE_DIR}/assets/README.md
     DESTINATION ${CMAKE_INSTALL_DATADIR}/earth COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  # The manual page, compressed as Debian's tools do: the most, and without
+  # a name or time.
+  execute_process(COMMAND gzip -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/earth.1
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/earth.1.gz COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/earth.1)
+  install(FILES ${PROJECT_BINARY_DIR}/earth.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
 endif()
 
 # --- The .deb's own files ---------------------------------------------------------
@@ -105,7 +112,7 @@ if(TARGET icon)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
-  # Compressed as Debian's tools do: the most, and without a name or time.
+  # Compressed as the manual page is.
   execute_process(COMMAND gzip -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/debian/changelog
     OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
