@@ -68,13 +68,13 @@ if(WIN32)
   file(READ ${PROJECT_SOURCE_DIR}/assets/README.md credit)
   string(REPLACE "`" "" credit "${credit}")
   string(REGEX REPLACE "(^|\n)# " "\\1" credit "${credit}")
-  file(WRITE ${PROJECT_BINARY_DIR}/credit.txt "${credit}")
+  string(REPLACE "\n" "\r\n" credit "${credit}")
+  file(WRITE ${PROJECT_BINARY_DIR}/MAP.txt "${credit}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/README.md)
-  configure_file(${PROJECT_BINARY_DIR}/credit.txt ${PROJECT_BINARY_DIR}/MAP.txt COPYONLY NEWLINE_STYLE CRLF)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/README-win32.txt ${PROJECT_BINARY_DIR}/README.txt
     @ONLY NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt
-    COPYONLY NEWLINE_STYLE CRLF)
+    @ONLY NEWLINE_STYLE CRLF)
   install(FILES ${PROJECT_BINARY_DIR}/MAP.txt ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
     DESTINATION . COMPONENT program)
 else()
