@@ -1,7 +1,9 @@
 # What `cmake --install` puts under the prefix, in two components:
-# "program", the earth program with the shipped map and its credit, and
-# "framework", the display and files libraries with their headers, a CMake
-# package (find_package(Earth)) and a pkg-config file (earth).
+# "program", the earth program with the shipped map, its credit, the
+# licence and the manual page, and "framework", the display and files
+# libraries with their headers, a CMake package (find_package(Earth)) and a
+# pkg-config file (earth). A third, "deb", is for the .deb alone (see the
+# end).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -49,14 +51,58 @@ if(WIN32)
   # for Notepad.
   install(TARGETS earth RUNTIME DESTINATION . COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/earth.tga DESTINATION . COMPONENT program)
-  configure_file(${PROJECT_SOURCE_DIR}/assets/README.md ${PROJECT_BINARY_DIR}/MAP.txt
-    @ONLY NEWLINE_STYLE CRLF)
+  # The map's credit as plain text: its Markdown without heading marks and
+  # backquotes.
+  file(READ ${PROJECT_SOURCE_DIR}/assets/README.md credit)
+  string(REPLACE "`" "" credit "${credit}")
+  string(REGEX REPLACE "(^|\n)# " "\\1" credit "${credit}")
+  string(REPLACE "\n" "\r\n" credit "${credit}")
+  file(WRITE ${PROJECT_BINARY_DIR}/MAP.txt "${credit}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/README.md)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/README-win32.txt ${PROJECT_BINARY_DIR}/README.txt
     @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${PROJECT_BINARY_DIR}/MAP.txt ${PROJECT_BINARY_DIR}/README.txt
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt
+    @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/MAP.txt ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
     DESTINATION . COMPONENT program)
 else()
   install(TARGETS earth RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/assets/earth.tga ${PROJECT_SOURCE_DIR}/assets/README.md
     DESTINATION ${CMAKE_INSTALL_DATADIR}/earth COMPONENT program)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+  # The manual page, compressed as Debian's tools do: the most, and without
+  # a name or time.
+  execute_process(COMMAND gzip -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/earth.1
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/earth.1.gz COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/earth.1)
+  install(FILES ${PROJECT_BINARY_DIR}/earth.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+endif()
+
+# --- The .deb's own files ---------------------------------------------------------
+
+# Component "deb", left out of a plain install and of the .tar.gz, as these
+# name /usr: the desktop entry, which starts earth in /usr/share/earth, its
+# icon, and Debian's copyright file (the licence and the map's terms, in
+# Debian's machine-readable format) and changelog.
+if(TARGET icon)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/earth.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT deb EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_BINARY_DIR}/icon/earth.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${EARTH_ICON_SIZE}x${EARTH_ICON_SIZE}/apps
+    COMPONENT deb EXCLUDE_FROM_ALL)
+
+  # The licence's text as a paragraph of the copyright file: every line
+  # indented by one space, an empty one as " .".
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE EARTH_LICENSE_TEXT)
+  string(REGEX REPLACE "\n+$" "" EARTH_LICENSE_TEXT "${EARTH_LICENSE_TEXT}")
+  string(REPLACE "\n\n" "\n.\n" EARTH_LICENSE_TEXT "${EARTH_LICENSE_TEXT}")
+  string(REPLACE "\n" "\n " EARTH_LICENSE_TEXT " ${EARTH_LICENSE_TEXT}")
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${PROJECT_BINARY_DIR}/debian/copyright @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
+  # Compressed as the manual page is.
+  execute_process(COMMAND gzip -9 -n -c ${CMAKE_CURRENT_LIST_DIR}/debian/changelog
+    OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT deb EXCLUDE_FROM_ALL)
 endif()

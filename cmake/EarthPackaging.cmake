@@ -3,7 +3,7 @@
 # of the program and the framework.
 set(CPACK_PACKAGE_NAME earth)
 set(CPACK_PACKAGE_VENDOR "Earth maintainers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A turning globe on SDL2, and the framework it is drawn with")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turning globe on SDL2, and the framework it is drawn with")
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_STRIP_FILES ON)
 
@@ -29,6 +29,14 @@ reader and writer.")
   # building against the framework needs SDL's headers as well.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl2-dev)
+  # The program and the framework; the .deb adds its own files (component
+  # deb), in the settings cpack reads per generator.
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+    ${PROJECT_BINARY_DIR} ${PROJECT_NAME} program /
+    ${PROJECT_BINARY_DIR} ${PROJECT_NAME} framework /)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/EarthCPackOptions.cmake.in
+    ${PROJECT_BINARY_DIR}/EarthCPackOptions.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/EarthCPackOptions.cmake)
   if(CMAKE_CROSSCOMPILING)
     # Named for the machine they run on, not the one that built them:
     # earth-1.0.0-Linux-aarch64.tar.gz and earth_1.0.0_arm64.deb.
