@@ -37,6 +37,14 @@ reader and writer.")
   configure_file(${CMAKE_CURRENT_LIST_DIR}/EarthCPackOptions.cmake.in
     ${PROJECT_BINARY_DIR}/EarthCPackOptions.cmake @ONLY)
   set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/EarthCPackOptions.cmake)
+  if(CMAKE_CROSSCOMPILING)
+    # Named for the machine they run on, not the one that built them:
+    # earth-1.0.0-Linux-aarch64.tar.gz and earth_1.0.0_arm64.deb.
+    set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+    if(CMAKE_SYSTEM_PROCESSOR STREQUAL aarch64)
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    endif()
+  endif()
 endif()
 
 include(CPack)

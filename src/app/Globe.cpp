@@ -12,6 +12,13 @@
 #define EARTH_FRAME_AVX2 0
 #endif
 
+#if defined(__aarch64__)
+#define EARTH_FRAME_NEON 1
+#include <arm_neon.h>
+#else
+#define EARTH_FRAME_NEON 0
+#endif
+
 namespace {
 
 // The texel one entry shows: column u + offset, wrapped once (u is at most W
@@ -93,6 +100,59 @@ bool CanRunAvx2() {
 }
 #endif
 
+#if EARTH_FRAME_NEON
+// Four entries at a time, their columns wrapped by a compare and a
+// subtraction. Where the four texels lie within the sixteen from the first
+// one's on, one table lookup over those sixteen reads them; elsewhere each is
+// read by itself. Advanced SIMD is part of every aarch64 processor, so
+// nothing is checked at run time.
+
+// Each entry is read as a 32-bit lane: u in the low half, v in the high half.
+// Indices are 32-bit unsigned, which any map of 16-bit sizes fits. Loads and
+// stores go through bytes, so nothing relies on alignment.
+void CopyNeon(const CColor* texels, uint32_t offset) {
+    const int32_t H = g_texHeight;
+    const uint32_t W = uint32_t(g_texWidth);
+    const size_t texelCount = size_t(W) * size_t(H);
+    const uint32x4_t lowHalf = vdupq_n_u32(0xFFFF);
+    const uint32x4_t width = vdupq_n_u32(W);
+    const uint32x4_t turn = vdupq_n_u32(offset);
+    // Byte n of a lane is byte n of the texel the lane names.
+    const uint8x16_t byteInTexel = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+    const TexCoord* entry = g_projection;
+    CColor* row = g_screen.pixels;
+    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
+        int32_t j = 0;
+        for (; j + 4 <= H; j += 4) {
+            const uint32x4_t e = vreinterpretq_u32_u8(vld1q_u8(reinterpret_cast<const uint8_t*>(entry + j)));
+            uint32x4_t k = vaddq_u32(vandq_u32(e, lowHalf), turn);
+            k = vsubq_u32(k, vandq_u32(vcgeq_u32(k, width), width));
+            const uint32x4_t index = vmlaq_u32(k, vshrq_n_u32(e, 16), width);
+            // Each lane's place among the sixteen texels from the first lane's
+            // (a lane before it wraps to a large number).
+            const uint32_t first = vgetq_lane_u32(index, 0);
+            const uint32x4_t d = vsubq_u32(index, vdupq_n_u32(first));
+            uint8x16_t pixels;
+            if (vmaxvq_u32(d) < 16 && size_t(first) + 16 <= texelCount) {
+                // One table lookup over the sixteen texels' 64 bytes: lane n
+                // takes bytes 4 d[n] to 4 d[n] + 3.
+                const uint8x16x4_t sixteen = vld1q_u8_x4(reinterpret_cast<const uint8_t*>(texels + first));
+                const uint8x16_t bytes =
+                    vaddq_u8(vreinterpretq_u8_u32(vmulq_n_u32(d, 0x04040404)), byteInTexel);
+                pixels = vqtbl4q_u8(sixteen, bytes);
+            } else {
+                uint32_t at[4];
+                vst1q_u32(at, index);
+                const CColor four[4] = {texels[at[0]], texels[at[1]], texels[at[2]], texels[at[3]]};
+                pixels = vld1q_u8(reinterpret_cast<const uint8_t*>(four));
+            }
+            vst1q_u8(reinterpret_cast<uint8_t*>(row + j), pixels);
+        }
+        for (; j < H; ++j) row[j] = Texel(texels, size_t(W), entry[j], offset);
+    }
+}
+#endif
+
 }  // namespace
 
 FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted) {
@@ -100,6 +160,11 @@ FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted) {
     if (wanted == FrameLoop::kAvx2 && CanRunAvx2()) {
         CopyAvx2(texels, uint32_t(offset));
         return FrameLoop::kAvx2;
+    }
+#elif EARTH_FRAME_NEON
+    if (wanted == FrameLoop::kNeon) {
+        CopyNeon(texels, uint32_t(offset));
+        return FrameLoop::kNeon;
     }
 #else
     (void)wanted;

@@ -12,11 +12,20 @@
 #include "display/CColor.h"
 
 // Which loop copies a frame: pixel by pixel, or eight pixels at a time with
-// AVX2 (x86-64 and 32-bit x86). Both write the same frame.
-enum class FrameLoop { kPortable, kAvx2 };
+// AVX2 (x86-64 and 32-bit x86), or four with NEON (aarch64). All write the
+// same frame.
+enum class FrameLoop { kPortable, kAvx2, kNeon };
+
+// This build's vector loop: NEON on aarch64, where every processor has it,
+// AVX2 elsewhere.
+#if defined(__aarch64__)
+constexpr FrameLoop kVectorLoop = FrameLoop::kNeon;
+#else
+constexpr FrameLoop kVectorLoop = FrameLoop::kAvx2;
+#endif
 
 // Writes every pixel of g_screen.pixels: the texel at column (u + offset)
 // mod W and row v of `texels` for each table entry. Runs `wanted` where it
-// can (kAvx2 needs the processor's AVX2 and a map below 2^31 texels, else
-// the portable loop runs) and returns the loop that ran.
-FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted = FrameLoop::kAvx2);
+// can (kAvx2 needs the processor's AVX2 and a map below 2^31 texels, kNeon
+// an aarch64 build; else the portable loop runs) and returns the loop that ran.
+FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted = kVectorLoop);

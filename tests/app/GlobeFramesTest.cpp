@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -12,6 +13,14 @@
 #include "display/CInput.h"
 #include "display/CScreen.h"
 #include "support/FakeSDL.h"
+#include "support/Hash.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -24,6 +33,19 @@ bool ProcessorHasAvx2() {
     return false;
 #endif
 }
+
+// The loop DrawGlobe runs when asked for `loop` (small maps): AVX2 where the
+// processor has it, NEON on every aarch64 build, else the portable one.
+FrameLoop LoopThatRuns(FrameLoop loop) {
+    if (loop == FrameLoop::kAvx2 && ProcessorHasAvx2()) return FrameLoop::kAvx2;
+#if defined(__aarch64__)
+    if (loop == FrameLoop::kNeon) return FrameLoop::kNeon;
+#endif
+    return FrameLoop::kPortable;
+}
+
+// Every loop, asked for on every build: those a build lacks fall back.
+const FrameLoop kLoops[] = {FrameLoop::kAvx2, FrameLoop::kNeon, FrameLoop::kPortable};
 
 // A W x H map on the fake screen: texels distinct in all four bytes, the
 // table built, the buffer filled with a value no texel has. Closes the
@@ -82,11 +104,12 @@ struct Scene {
         return frame;
     }
 
-    // The frame one loop writes over the sentinel.
-    std::vector<uint32_t> Draw(int offset, FrameLoop loop) const {
+    // The frame one loop writes over the sentinel, from the scene's map or a
+    // copy of it at `map`.
+    std::vector<uint32_t> Draw(int offset, FrameLoop loop, const CColor* map = nullptr) const {
         Fill(kSentinel);
-        const FrameLoop ran = DrawGlobe(texels.data(), offset, loop);
-        EXPECT_EQ(ran, loop == FrameLoop::kAvx2 && ProcessorHasAvx2() ? FrameLoop::kAvx2 : FrameLoop::kPortable);
+        const FrameLoop ran = DrawGlobe(map ? map : texels.data(), offset, loop);
+        EXPECT_EQ(ran, LoopThatRuns(loop));
         std::vector<uint32_t> frame;
         for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
             frame.push_back(g_screen.pixels[n].Value());
@@ -94,16 +117,74 @@ struct Scene {
     }
 };
 
-const char* Name(FrameLoop loop) { return loop == FrameLoop::kAvx2 ? "vector loop" : "portable loop"; }
+// A copy of a map that ends where an inaccessible page begins, so that a
+// loop reading past the map's last texel faults. (The sanitizer does not see
+// the vector loops' loads.)
+class GuardedMap {
+public:
+    explicit GuardedMap(const std::vector<CColor>& map) {
+        const size_t bytes = map.size() * sizeof(CColor);
+#if defined(_WIN32)
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        const size_t page = info.dwPageSize;
+#else
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+#endif
+        span = (bytes + page - 1) / page * page + page;
+#if defined(_WIN32)
+        base = static_cast<char*>(VirtualAlloc(nullptr, span, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD previous;
+        const bool guarded = base && VirtualProtect(base + span - page, page, PAGE_NOACCESS, &previous);
+#else
+        void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+        const bool guarded = base && mprotect(base + span - page, page, PROT_NONE) == 0;
+#endif
+        EXPECT_TRUE(guarded) << "no guard page";
+        if (!guarded) return;
+        texels = reinterpret_cast<CColor*>(base + span - page - bytes);
+        if (bytes > 0) memcpy(texels, map.data(), bytes);
+    }
+    ~GuardedMap() {
+        if (!base) return;
+#if defined(_WIN32)
+        VirtualFree(base, 0, MEM_RELEASE);
+#else
+        munmap(base, span);
+#endif
+    }
+    GuardedMap(const GuardedMap&) = delete;
+    GuardedMap& operator=(const GuardedMap&) = delete;
 
-// Where the processor has AVX2 the vector loop runs, unless the portable one
-// is asked for; elsewhere the portable loop runs. The program's frames take
-// the default.
-TEST(Frames, TheVectorLoopRunsWhereTheProcessorHasAvx2) {
+    // The copy, or null when the guard could not be set.
+    const CColor* Texels() const { return texels; }
+
+private:
+    char* base = nullptr;
+    size_t span = 0;
+    CColor* texels = nullptr;
+};
+
+const char* Name(FrameLoop loop) {
+    return loop == FrameLoop::kAvx2 ? "AVX2 loop" : loop == FrameLoop::kNeon ? "NEON loop" : "portable loop";
+}
+
+// Where the processor has AVX2 the AVX2 loop runs, on aarch64 the NEON loop,
+// unless the portable one is asked for; elsewhere the portable loop runs.
+// The program's frames take the default.
+TEST(Frames, TheVectorLoopRunsWhereTheProcessorHasIt) {
     Scene scene(8, 16);
+#if defined(__aarch64__)
+    const FrameLoop best = FrameLoop::kNeon;
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kAvx2), FrameLoop::kPortable);
+#else
     const FrameLoop best = ProcessorHasAvx2() ? FrameLoop::kAvx2 : FrameLoop::kPortable;
-    EXPECT_EQ(DrawGlobe(scene.texels.data(), 0), best);
     EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kAvx2), best);
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kNeon), FrameLoop::kPortable);
+#endif
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 0), best);
+    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, kVectorLoop), best);
     EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kPortable), FrameLoop::kPortable);
 }
 
@@ -116,8 +197,9 @@ TEST(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
         SCOPED_TRACE(testing::Message() << "H = " << c.H << ", W = " << c.W);
         Scene scene(c.H, c.W);
         for (int offset = 0; offset < c.W; ++offset) {
-            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
-                ASSERT_EQ(scene.Draw(offset, loop), scene.Expected(offset)) << "offset " << offset << ", " << Name(loop);
+            for (FrameLoop loop : kLoops)
+                ASSERT_EQ(scene.Draw(offset, loop), scene.Expected(offset))
+                    << "offset " << offset << ", " << Name(loop);
         }
         // Outside the disc every pixel shows the top row at the offset.
         DrawGlobe(scene.texels.data(), c.W - 1);
@@ -214,6 +296,7 @@ enum class Table {
     kRightLimb,      // every entry u = W, the largest a caller may write
     kRowsOfColumns,  // columns stepping by 0-2 or up to 300, wrapping past W
     kSpreads,        // eight columns spread over 7, 15, 16, 17 or 255, or falling
+    kSpreadsOfFour,  // four columns spread over 3, 15, 16, 17 or 255, or falling
     kTexelByTexel,   // the map in reading order, across row ends and past its end
     kMapEnd,         // runs of the map's last texels, ending 8 before to 8 past its end
 };
@@ -246,15 +329,20 @@ void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
                 t = TexCoord{uint16_t((previous + step) % uint32_t(W + 1)), uint16_t(i)};
                 break;
             }
-            case Table::kSpreads: {
-                // Lanes 0-6 one column apart, lane 7 at the spread from lane 0
-                // (each side of the sixteen the vector loop loads), or lane 0
-                // right of the rest.
-                const int32_t spreads[] = {7, 15, 16, 17, 255, -1};
-                const uint32_t block = j / 8, lane = j % 8;
+            case Table::kSpreads:
+            case Table::kSpreadsOfFour: {
+                // In blocks of eight (AVX2) or four (NEON) entries: all lanes
+                // but the last one column apart, the last at the spread from
+                // lane 0 (each side of the sixteen the vector loops load), or
+                // lane 0 right of the rest.
+                const uint32_t lanes = kind == Table::kSpreads ? 8 : 4;
+                const int32_t spreads[] = {int32_t(lanes) - 1, 15, 16, 17, 255, -1};
+                const uint32_t block = j / lanes, lane = j % lanes;
                 const int32_t spread = spreads[(i + block) % 6];
                 const int32_t base = 1 + int32_t((37 * block + 11 * i) % uint32_t(W - 257));
-                const int32_t u = lane == 7 ? base + spread : spread < 0 && lane == 0 ? base + 9 : base + int32_t(lane);
+                const int32_t u = lane == lanes - 1         ? base + spread
+                                  : spread < 0 && lane == 0 ? base + 9
+                                                            : base + int32_t(lane);
                 t = TexCoord{uint16_t(u), uint16_t(i)};
                 break;
             }
@@ -279,7 +367,8 @@ void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
 // Both loops write the frame the table says, at every offset: the built
 // disc (runs, near and far columns, the wrap anywhere), odd heights, heights
 // below eight and not a multiple of it, one column, and tables written by
-// the caller.
+// the caller. They read from a map that an inaccessible page follows, so
+// that reading past its end, even for texels a loop then drops, faults.
 TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
     struct Case {
         const char* name;
@@ -303,6 +392,8 @@ TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
                           {"right limb", 19, 38, Table::kRightLimb},
                           {"rows of columns", 24, 700, Table::kRowsOfColumns},
                           {"spreads", 48, 600, Table::kSpreads},
+                          {"spreads of four", 48, 600, Table::kSpreadsOfFour},
+                          {"spreads of four 23 x 300", 23, 300, Table::kSpreadsOfFour},
                           {"texel by texel", 24, 20, Table::kTexelByTexel},
                           {"texel by texel 21 x 5", 21, 5, Table::kTexelByTexel},
                           {"map end", 34, 9, Table::kMapEnd}};
@@ -315,10 +406,38 @@ TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
         SCOPED_TRACE(c.name);
         Scene scene(c.H, c.W);
         WriteTable(c.table, next);
+        const GuardedMap guarded(scene.texels);
+        ASSERT_NE(guarded.Texels(), nullptr);
         for (int offset = 0; offset < c.W; ++offset) {
             const std::vector<uint32_t> expected = scene.Expected(offset);
-            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
-                ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
+            for (FrameLoop loop : kLoops)
+                ASSERT_EQ(scene.Draw(offset, loop, guarded.Texels()), expected)
+                    << "offset " << offset << ", " << Name(loop);
+        }
+    }
+}
+
+// The same frame on every build, from every loop: the hashes are of each
+// pixel's bytes (blue, green, red, alpha) over the built table and the
+// scene's map; tests/app/same_pixels.py printed them from the reference
+// table, which GlobeProjectionTest holds the x86-64 build to.
+TEST(Frames, SameFrameOnEveryBuild) {
+    struct Case {
+        int32_t H, W;
+        int offset;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {8, 16, 0, 0x1902adaf311685e8u},      {26, 52, 51, 0x2a3c8c08f8b47924u},  {33, 65, 7, 0xff4a71e1fd71f405u},
+        {100, 333, 200, 0x6be65b92976fc9a5u}, {255, 511, 1, 0x2ba59f181faf20b4u}, {512, 1024, 300, 0xead1810ff2628e29u},
+    };
+    for (const Case& c : cases) {
+        Scene scene(c.H, c.W);
+        for (FrameLoop loop : kLoops) {
+            uint64_t hash = testsupport::kFnv1aStart;
+            for (uint32_t pixel : scene.Draw(c.offset, loop)) hash = testsupport::Fnv1aWord(pixel, hash);
+            EXPECT_EQ(hash, c.hash) << "H = " << c.H << ", W = " << c.W << ", offset " << c.offset << ", "
+                                    << Name(loop);
         }
     }
 }
@@ -360,11 +479,11 @@ TEST(Frames, AFrameFollowsTheTableAsItIsNow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene(16, 32);
-        for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable}) ASSERT_EQ(scene.Draw(5, loop), scene.Expected(5));
+        for (FrameLoop loop : kLoops) ASSERT_EQ(scene.Draw(5, loop), scene.Expected(5));
         c.change(scene);
         for (int offset : {0, 5, g_texWidth - 1}) {
             const std::vector<uint32_t> expected = scene.Expected(offset);
-            for (FrameLoop loop : {FrameLoop::kAvx2, FrameLoop::kPortable})
+            for (FrameLoop loop : kLoops)
                 ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
         }
     }

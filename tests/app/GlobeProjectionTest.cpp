@@ -10,6 +10,7 @@
 
 #include "app/Projection.h"
 #include "support/Child.h"
+#include "support/Hash.h"
 #include "support/Memory.h"
 #include "support/Python.h"
 
@@ -291,6 +292,33 @@ TEST(Projection, MatchesItsStepsTakenOnePixelAtATime) {
             FAIL() << "H = " << s.H << ", W = " << s.W << ": row " << k / size_t(s.H) << " column "
                    << k % size_t(s.H) << " is " << Show(table[k]) << ", its steps give " << Show(direct[k]);
         }
+    }
+}
+
+// The same table on every build, to the bit: x86-64, 32-bit Windows and
+// 64-bit ARM, whose compilers and maths libraries differ (fused multiply-adds,
+// asin's code paths). The hashes are of each entry's bytes, u then v,
+// little-endian; tests/app/same_pixels.py printed them from the reference
+// script, which the test above holds the x86-64 build to. Odd and even
+// heights, widths other than 2H, and a few of 2H.
+TEST(Projection, SameTableOnEveryBuild) {
+    struct Case {
+        int32_t H, W;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {1, 1, 0x4d25767f9dce13f5u},      {2, 5, 0xcf7bba439df01885u},      {3, 7, 0xc4565e3b355df4b5u},
+        {7, 21, 0xc54db469eef04405u},     {8, 16, 0xcc22ed4387223df6u},     {26, 52, 0x8555fb2d777ca221u},
+        {33, 65, 0x3859f97643b92a95u},    {64, 100, 0x2df70dd06202d4b4u},   {101, 202, 0xd38fe8a7154c4105u},
+        {127, 64, 0xb27ed6ac7ab66995u},   {128, 383, 0xd9d6e1fbc346cbe0u},  {255, 511, 0xa726d2efa3d7dd85u},
+        {256, 1000, 0xf0f2622e2fe5da25u}, {511, 1022, 0x66fe0a6403dee2c9u}, {512, 300, 0x49cf64934c0a540cu},
+        {640, 1280, 0x0124c23377010b83u},
+    };
+    for (const Case& c : cases) {
+        uint64_t hash = testsupport::kFnv1aStart;
+        for (const TexCoord& t : Table(c.H, c.W))
+            hash = testsupport::Fnv1aWord(uint32_t(t.u) | uint32_t(t.v) << 16, hash);
+        EXPECT_EQ(hash, c.hash) << "H = " << c.H << ", W = " << c.W;
     }
 }
 

@@ -126,6 +126,15 @@ def catches_sigterm(pid):
     return False
 
 
+def maps_gl_driver(pid):
+    """True once the process has mapped the GL driver, which SDL loads for the
+    renderer after its init. An emulator (qemu) catches SIGTERM itself from
+    the start, so there the handler cannot be seen; the driver's library can,
+    as the program's mappings are the emulator's."""
+    with open('/proc/%d/maps' % pid) as f:
+        return any('libEGL' in line or '/dri/' in line for line in f)
+
+
 # The GL driver behind the accelerated renderer (Mesa's, on both the
 # offscreen and the X11 driver) leaks at exit from libraries it has already
 # unloaded, so LeakSanitizer can neither name nor suppress them. Runs that
@@ -204,7 +213,8 @@ class Offscreen(unittest.TestCase):
         run = Run(tga_bytes(64, 32), env)
         try:
             # Before SDL's handler is in place SIGTERM would simply kill it.
-            wait_until(lambda: run.proc.poll() is not None or catches_sigterm(run.proc.pid),
+            started = maps_gl_driver if EMULATOR else catches_sigterm
+            wait_until(lambda: run.proc.poll() is not None or started(run.proc.pid),
                        'SDL to start')
             time.sleep(1.0)
             if run.proc.poll() is not None:
@@ -373,6 +383,6 @@ if __name__ == '__main__':
     if len(args) != 2 or args[0].startswith('-'):
         sys.exit(__doc__)
     if EMULATOR:
-        TIMEOUT = 90.0  # Wine starts slowly, its first window more so
+        TIMEOUT = 90.0  # Wine starts slowly, its first window more so; qemu translates all the code it runs
     EARTH = os.path.abspath(args[0])
     unittest.main(argv=[sys.argv[0], args[1]], verbosity=2)
