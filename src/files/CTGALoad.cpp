@@ -12,7 +12,6 @@
 #endif
 
 CTGA g_tga;
-uint8_t g_runPixel[4];
 
 namespace {
 
@@ -43,36 +42,28 @@ void PrepareBuffer(void* buffer, size_t bytes, bool populate) {
 #endif
 }
 
-// The image data goes into a buffer sized by what the input is known to
-// hold (kPackRatio times that for run-length data, which packs), or
-// kFirstChunk when it cannot say (a pipe), and the buffer doubles as the data
-// arrives, up to the image's size. So memory follows the bytes that are
-// really there: a header announcing 65535 x 65535 pixels in a small file
-// costs a small multiple of the file, seekable or not, and on systems that
-// commit every allocation at once.
+// Data that may not fill its buffer starts in one of 64 KiB and grows as it
+// arrives: a pipe's uncompressed data, and every run of packets (see ReadRLE).
 constexpr uint64_t kFirstChunk = 64 << 10;
-// Most run-length images that pack at all pack less than four to one, so
-// they decode into their first buffer; growing copies the data decoded so
-// far (a fifth of a 32-bit run-length load's time when it started at the
-// file's size).
-constexpr uint64_t kPackRatio = 4;
 
-// A data buffer of `bytes`, never more than the image's data, which
-// ReadPixels has checked against SIZE_MAX. Memory the system will not give
-// ends the load with "Not enough memory", a line of ours: the format's own
-// messages have none for it.
-uint8_t* NewData(FileHandle* handle, uint64_t bytes) {
+// A data buffer of `bytes`, never more than ReadPixels has checked against
+// SIZE_MAX. Memory the system will not give ends the load with "Not enough
+// memory", a line of ours: the format's own messages have none for it.
+// `hint`: the buffer is about to be filled whole, so 2 MiB pages pay.
+uint8_t* NewData(FileHandle* handle, uint64_t bytes, bool hint) {
+    if (uint64_t(size_t(bytes)) != bytes) g_tga.Fail("Not enough memory", handle);
     uint8_t* data = new (std::nothrow) uint8_t[size_t(bytes)];
     if (!data) g_tga.Fail("Not enough memory", handle);
-    PrepareBuffer(data, size_t(bytes), false);
+    if (hint) PrepareBuffer(data, size_t(bytes), false);
     return data;
 }
 
 // Makes room for `needed` bytes in *buffer, whose first `filled` bytes are
 // data: at least doubles its capacity, but never past `limit`.
-void Grow(FileHandle* handle, uint8_t** buffer, size_t* capacity, size_t filled, uint64_t needed, uint64_t limit) {
+void Grow(FileHandle* handle, uint8_t** buffer, size_t* capacity, size_t filled, uint64_t needed, uint64_t limit,
+          bool hint) {
     const uint64_t next = std::min(limit, std::max(needed, uint64_t(*capacity) * 2));
-    uint8_t* grown = NewData(handle, next);
+    uint8_t* grown = NewData(handle, next, hint);
     memcpy(grown, *buffer, filled);
     delete[] *buffer;
     *buffer = grown;
@@ -102,9 +93,6 @@ uint32_t ValueAt(const uint8_t* p) {
     return v;
 }
 
-// The pixel as it is stored in a CColor array: 0xAARRGGBB, lowest byte first.
-uint32_t Word(CColor c) { return c.Value(); }
-
 // One pass over the stored rows; each lands on its destination row through
 // one row pointer, walked forwards or backwards. `decode` maps a stored pixel
 // to its word; the very last stored pixel goes through `decodeLast`, so that
@@ -131,9 +119,58 @@ void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, De
     }
 }
 
+// The same pass over run-length packets that ReadRLE has found to cover the
+// image exactly: a packet may run on from one stored row into the next, so
+// each row takes what is left of the packet it starts in, then whole ones.
+template <int kBytes, int kStep, typename Decode>
+void DecodePackets(const TGAHeader* header, const uint8_t* packet, CColor* pixels, Decode decode) {
+    const size_t width = header->width;
+    const size_t height = header->height;
+    size_t left = 0;  // pixels of the current packet not yet stored
+    bool run = false;
+    uint32_t value = 0;
+    for (size_t i = 0; i < height; ++i) {
+        uint8_t* row = reinterpret_cast<uint8_t*>(pixels + (header->bottomUp ? height - 1 - i : i) * width);
+        if (kStep < 0) row += (width - 1) * 4;
+        for (size_t x = 0; x < width;) {
+            if (left == 0) {
+                const uint8_t h = *packet++;
+                left = size_t(h & 0x7F) + 1;
+                run = (h & 0x80) != 0;
+                if (run) value = decode(packet), packet += kBytes;
+            }
+            const size_t n = std::min(left, width - x);
+            uint8_t* out = row + ptrdiff_t(x) * kStep * 4;
+            if (run) {
+                for (size_t k = 0; k < n; ++k) memcpy(out + ptrdiff_t(k) * kStep * 4, &value, 4);
+            } else {
+                for (size_t k = 0; k < n; ++k, packet += kBytes) {
+                    const uint32_t v = decode(packet);
+                    memcpy(out + ptrdiff_t(k) * kStep * 4, &v, 4);
+                }
+            }
+            x += n;
+            left -= n;
+        }
+    }
+}
+
+// Stored rows or packets, by the image type; `decodeLast` as in DecodeRows.
+template <int kBytes, typename Decode, typename DecodeLast>
+void DecodeData(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode,
+                DecodeLast decodeLast) {
+    if (!(header->imageType & 0x08)) {
+        DecodeRows<kBytes>(header, data, pixels, decode, decodeLast);
+    } else if (header->rightToLeft) {
+        DecodePackets<kBytes, -1>(header, data, pixels, decodeLast);
+    } else {
+        DecodePackets<kBytes, 1>(header, data, pixels, decodeLast);
+    }
+}
+
 template <int kBytes, typename Decode>
-void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode) {
-    DecodeRows<kBytes>(header, data, pixels, decode, decode);
+void DecodeData(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode) {
+    DecodeData<kBytes>(header, data, pixels, decode, decode);
 }
 
 template <int kBytes>
@@ -142,28 +179,28 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* col
         case kColorMapped: {
             const uint32_t origin = header->colorMapOrigin;
             const uint32_t length = header->colorMapLength;
-            DecodeRows<kBytes>(header, data, pixels, [=](const uint8_t* p) {
+            DecodeData<kBytes>(header, data, pixels, [=](const uint8_t* p) {
                 // A value below the origin wraps far past any map length, so
                 // one test keeps every index inside the map.
                 const uint32_t index = ValueAt<kBytes>(p) - origin;
-                return index < length ? Word(colorMap[index]) : Word(CColor());
+                return index < length ? colorMap[index].Value() : CColor().Value();
             });
             break;
         }
         case kGrey:
             // The grey level is the top byte of the value.
-            DecodeRows<kBytes>(header, data, pixels, [](const uint8_t* p) {
+            DecodeData<kBytes>(header, data, pixels, [](const uint8_t* p) {
                 return uint32_t(p[kBytes - 1]) * 0x010101u | 0xFF000000u;
             });
             break;
         default:
             if constexpr (kBytes == 2) {
-                DecodeRows<2>(header, data, pixels,
-                              [](const uint8_t* p) { return Word(From16(ValueAt<2>(p))); });
+                DecodeData<2>(header, data, pixels, [](const uint8_t* p) { return From16(ValueAt<2>(p)).Value(); });
             } else if constexpr (kBytes == 3) {
                 // Blue, green, red: the low three bytes of the word. One
-                // four-byte load a pixel, but not past the end of the data.
-                DecodeRows<3>(
+                // four-byte load a pixel, but not past the end of the data
+                // (packets take three bytes each time).
+                DecodeData<3>(
                     header, data, pixels,
                     [](const uint8_t* p) {
                         uint32_t v;
@@ -173,14 +210,14 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* col
                     [](const uint8_t* p) { return ValueAt<3>(p) | 0xFF000000u; });
             } else if constexpr (kBytes == 4) {
                 // Stored bytes are blue, green, red, alpha: the layout of CColor.
-                if (!header->rightToLeft) {
+                if (!header->rightToLeft && !(header->imageType & 0x08)) {
                     const size_t width = header->width;
                     const size_t height = header->height;
                     for (size_t i = 0; i < height; ++i, data += width * 4) {
                         memcpy(pixels + (header->bottomUp ? height - 1 - i : i) * width, data, width * 4);
                     }
                 } else {
-                    DecodeRows<4>(header, data, pixels, [](const uint8_t* p) { return ValueAt<4>(p); });
+                    DecodeData<4>(header, data, pixels, [](const uint8_t* p) { return ValueAt<4>(p); });
                 }
             }
             if constexpr (kBytes == 1) {
@@ -268,42 +305,46 @@ CColor* CTGA::ReadColorMap(FileHandle* handle, const TGAHeader* header) {
     return colorMap;
 }
 
-void CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t** buffer, size_t* capacity,
-                   int bytesPerPixel) {
-    uint8_t scratch[128 * 4];
-    const uint64_t total = uint64_t(header->width) * header->height * unsigned(bytesPerPixel);
-    uint64_t position = 0;
-    while (position < total) {
-        const uint8_t h = g_file.ReadU8(handle);
-        const size_t count = size_t(h & 0x7F) + 1;
-        const size_t size = count * size_t(bytesPerPixel);
-        const uint64_t end = position + size;
-        if (end > total) Fail("Wrong format", handle);
-        if (buffer && end > *capacity) Grow(handle, buffer, capacity, size_t(position), end, total);
-        uint8_t* out = buffer ? *buffer + size_t(position) : scratch;
-        if (!(h & 0x80)) {
-            g_file.Read(handle, out, size);
-        } else {
-            g_file.Read(handle, g_runPixel, size_t(bytesPerPixel));
-            if (buffer) {
-                switch (bytesPerPixel) {
-                    case 1:
-                        memset(out, g_runPixel[0], count);
-                        break;
-                    case 2:
-                        for (size_t n = 0; n < count; ++n, out += 2) memcpy(out, g_runPixel, 2);
-                        break;
-                    case 3:
-                        for (size_t n = 0; n < count; ++n, out += 3) memcpy(out, g_runPixel, 3);
-                        break;
-                    default:
-                        for (size_t n = 0; n < count; ++n, out += 4) memcpy(out, g_runPixel, 4);
-                        break;
-                }
-            }
+uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t known, int bytesPerPixel) {
+    const uint64_t bytes = unsigned(bytesPerPixel);
+    uint64_t left = uint64_t(header->width) * header->height;  // pixels no packet has covered yet
+    // Raw packets of one pixel take the most room: 1 + bytesPerPixel a pixel.
+    // A file's buffer is taken at once (its pages cost nothing until read
+    // into); from a pipe it starts small and doubles as the data comes.
+    const uint64_t most = left * (1 + bytes);
+    const uint64_t first = known >= 0 ? std::min(uint64_t(known), most) : std::min(kFirstChunk, most);
+    uint8_t* data = NewData(handle, first, false);
+    size_t capacity = size_t(first);
+    size_t filled = 0;
+    size_t position = 0;  // the next packet header
+    while (left > 0) {
+        // The packets that have arrived, up to one that has not arrived whole.
+        while (position < filled) {
+            const uint8_t h = data[position];
+            const uint64_t count = uint64_t(h & 0x7F) + 1;
+            // A packet past the last pixel is refused before its pixels are read.
+            if (count > left) Fail("Wrong format", handle);
+            const size_t size = 1 + size_t((h & 0x80) ? bytes : count * bytes);
+            if (size > filled - position) break;
+            position += size;
+            left -= count;
+            if (left == 0) return data;
         }
-        position = end;
+        if (filled == capacity) {
+            // A file ends where it says it does.
+            if (known >= 0) g_file.Fail("Error while reading file", handle);
+            Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, most, false);
+        }
+        // As much again as has arrived, so that what lies in memory unwalked
+        // never passes what has been walked (and the first 64 KiB), and never
+        // more than the pixels left could take.
+        const uint64_t wanted = std::min<uint64_t>(std::max<uint64_t>(kFirstChunk, filled),
+                                                   left * (1 + bytes) - (filled - position));
+        const size_t got = g_file.ReadSome(handle, data + filled, size_t(std::min<uint64_t>(wanted, capacity - filled)));
+        if (got == 0) g_file.Fail("Error while reading file", handle);
+        filled += got;
     }
+    return data;
 }
 
 CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap) {
@@ -315,35 +356,30 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     // A file too short for what its header announces fails now, before any
     // memory is spent on it, with the line its reads would give later (so
     // the reader prints the file layer's line itself). Run-length data whose
-    // bytes cannot cover the image even in runs of 128 is still read, without
-    // being stored, for a packet's "Wrong format" that would come first.
+    // bytes cannot cover the image even in runs of 128 is still read, for a
+    // packet's "Wrong format" that would come first.
     const int64_t remaining = g_file.Remaining(handle);
-    if (remaining >= 0) {
-        if (!rle && uint64_t(remaining) < dataBytes) g_file.Fail("Error while reading file", handle);
-        const uint64_t leastPackets = (count + 127) / 128 * (1 + unsigned(bytesPerPixel));
-        if (rle && uint64_t(remaining) < leastPackets) {
-            ReadRLE(handle, header, nullptr, nullptr, bytesPerPixel);
-            g_file.Fail("Error while reading file", handle);
-        }
-    }
+    if (!rle && remaining >= 0 && uint64_t(remaining) < dataBytes) g_file.Fail("Error while reading file", handle);
+    const uint64_t leastPackets = (count + 127) / 128 * (1 + unsigned(bytesPerPixel));
+    const bool shortPackets = rle && remaining >= 0 && uint64_t(remaining) < leastPackets;
 
     // Sizes are checked in 64 bits so that a 32-bit build refuses, before
-    // reading, an image whose result it cannot even count, rather than wrap.
-    if (count > SIZE_MAX / sizeof(CColor)) Fail("Not enough memory", handle);
+    // reading, an image whose result it cannot even count, rather than wrap;
+    // a file too short for it fails as such.
+    if (!shortPackets && count > SIZE_MAX / sizeof(CColor)) Fail("Not enough memory", handle);
 
-    // A file that holds its data gets one buffer of the data's size; other
-    // input starts smaller and grows as the data comes (see kFirstChunk).
-    const uint64_t known = uint64_t(std::max<int64_t>(remaining, 0)) * (rle ? kPackRatio : 1);
-    const uint64_t first = std::min(dataBytes, std::max(kFirstChunk, known));
-    uint8_t* data = NewData(handle, first);
-    size_t capacity = size_t(first);
+    uint8_t* data;
     if (rle) {
-        ReadRLE(handle, header, &data, &capacity, bytesPerPixel);
+        data = ReadRLE(handle, header, remaining, bytesPerPixel);
     } else {
-        // Uncompressed: one read when the buffer already holds the image.
+        // One read where the file holds the data; from a pipe, chunks that
+        // double as they come.
+        const uint64_t first = remaining >= 0 ? dataBytes : std::min(kFirstChunk, dataBytes);
+        data = NewData(handle, first, true);
+        size_t capacity = size_t(first);
         size_t filled = 0;
         while (filled < dataBytes) {
-            if (filled == capacity) Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, dataBytes);
+            if (filled == capacity) Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, dataBytes, true);
             g_file.Read(handle, data + filled, capacity - filled);
             filled = capacity;
         }
