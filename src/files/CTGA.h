@@ -58,10 +58,12 @@ public:
     CColor* ReadColorMap(FileHandle* handle, const TGAHeader* header);
     // Reads the run-length packets into a new[] array and returns it once
     // their headers show that they cover the image exactly (packets may
-    // cross row ends, not the image's end). `known` is what the input holds
-    // from here (CFile::Remaining), or -1: then the array doubles as the
-    // data comes. Never reads more than as much again as it has walked.
-    uint8_t* ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t known, int bytesPerPixel);
+    // cross row ends, not the image's end); *length receives their bytes.
+    // `known` is what the input holds from here (CFile::Remaining), or -1:
+    // then the array doubles as the data comes. Never reads more than as
+    // much again as it has walked, and the first 64 KiB.
+    uint8_t* ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t known, int bytesPerPixel,
+                     size_t* length);
     // Reads the image data and returns the new[] array of decoded pixels.
     CColor* ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap);
     // Prints "TGA <path> : <message>", closes the handle and exits with 1.

@@ -120,10 +120,14 @@ void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, De
 }
 
 // The same pass over run-length packets that ReadRLE has found to cover the
-// image exactly: a packet may run on from one stored row into the next, so
-// each row takes what is left of the packet it starts in, then whole ones.
+// image exactly, `end` being the end of their bytes: a packet may run on from
+// one stored row into the next, so each row takes what is left of the packet
+// it starts in, then whole ones. Pixels go out in blocks of 16 wherever 16
+// fit in the row (and, for raw pixels, can be read): a block may pass the
+// packet's last pixel, and the packets after it write over what it put there.
 template <int kBytes, int kStep, typename Decode>
-void DecodePackets(const TGAHeader* header, const uint8_t* packet, CColor* pixels, Decode decode) {
+void DecodePackets(const TGAHeader* header, const uint8_t* packet, const uint8_t* end, CColor* pixels,
+                   Decode decode) {
     const size_t width = header->width;
     const size_t height = header->height;
     size_t left = 0;  // pixels of the current packet not yet stored
@@ -133,21 +137,48 @@ void DecodePackets(const TGAHeader* header, const uint8_t* packet, CColor* pixel
         uint8_t* row = reinterpret_cast<uint8_t*>(pixels + (header->bottomUp ? height - 1 - i : i) * width);
         if (kStep < 0) row += (width - 1) * 4;
         for (size_t x = 0; x < width;) {
+            uint8_t* out = row + ptrdiff_t(x) * kStep * 4;
             if (left == 0) {
                 const uint8_t h = *packet++;
                 left = size_t(h & 0x7F) + 1;
                 run = (h & 0x80) != 0;
                 if (run) value = decode(packet), packet += kBytes;
+                // Most packets are short: one block of 16 each.
+                if (left <= 16 && width - x >= 16 && (run || size_t(end - packet) >= 16 * kBytes + 4)) {
+                    if (run) {
+                        for (int j = 0; j < 16; ++j) memcpy(out + j * kStep * 4, &value, 4);
+                    } else {
+                        for (int j = 0; j < 16; ++j) {
+                            const uint32_t v = decode(packet + j * kBytes);
+                            memcpy(out + j * kStep * 4, &v, 4);
+                        }
+                        packet += left * kBytes;
+                    }
+                    x += left;
+                    left = 0;
+                    continue;
+                }
             }
             const size_t n = std::min(left, width - x);
-            uint8_t* out = row + ptrdiff_t(x) * kStep * 4;
+            size_t k = 0;
             if (run) {
-                for (size_t k = 0; k < n; ++k) memcpy(out + ptrdiff_t(k) * kStep * 4, &value, 4);
+                for (; k < n && width - x - k >= 16; k += 16) {
+                    for (int j = 0; j < 16; ++j) memcpy(out + ptrdiff_t(k + j) * kStep * 4, &value, 4);
+                }
+                for (; k < n; ++k) memcpy(out + ptrdiff_t(k) * kStep * 4, &value, 4);
             } else {
-                for (size_t k = 0; k < n; ++k, packet += kBytes) {
-                    const uint32_t v = decode(packet);
+                // A decode may read four bytes at the last pixel.
+                for (; k < n && width - x - k >= 16 && size_t(end - packet) >= (k + 16) * kBytes + 4; k += 16) {
+                    for (int j = 0; j < 16; ++j) {
+                        const uint32_t v = decode(packet + (k + j) * kBytes);
+                        memcpy(out + ptrdiff_t(k + j) * kStep * 4, &v, 4);
+                    }
+                }
+                for (; k < n; ++k) {
+                    const uint32_t v = decode(packet + k * kBytes);
                     memcpy(out + ptrdiff_t(k) * kStep * 4, &v, 4);
                 }
+                packet += n * kBytes;
             }
             x += n;
             left -= n;
@@ -157,29 +188,30 @@ void DecodePackets(const TGAHeader* header, const uint8_t* packet, CColor* pixel
 
 // Stored rows or packets, by the image type; `decodeLast` as in DecodeRows.
 template <int kBytes, typename Decode, typename DecodeLast>
-void DecodeData(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode,
+void DecodeData(const TGAHeader* header, const uint8_t* data, const uint8_t* end, CColor* pixels, Decode decode,
                 DecodeLast decodeLast) {
     if (!(header->imageType & 0x08)) {
         DecodeRows<kBytes>(header, data, pixels, decode, decodeLast);
     } else if (header->rightToLeft) {
-        DecodePackets<kBytes, -1>(header, data, pixels, decodeLast);
+        DecodePackets<kBytes, -1>(header, data, end, pixels, decodeLast);
     } else {
-        DecodePackets<kBytes, 1>(header, data, pixels, decodeLast);
+        DecodePackets<kBytes, 1>(header, data, end, pixels, decodeLast);
     }
 }
 
 template <int kBytes, typename Decode>
-void DecodeData(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode) {
-    DecodeData<kBytes>(header, data, pixels, decode, decode);
+void DecodeData(const TGAHeader* header, const uint8_t* data, const uint8_t* end, CColor* pixels, Decode decode) {
+    DecodeData<kBytes>(header, data, end, pixels, decode, decode);
 }
 
 template <int kBytes>
-void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* colorMap, CColor* pixels) {
+void DecodeImage(const TGAHeader* header, const uint8_t* data, const uint8_t* end, const CColor* colorMap,
+                 CColor* pixels) {
     switch (Kind(header)) {
         case kColorMapped: {
             const uint32_t origin = header->colorMapOrigin;
             const uint32_t length = header->colorMapLength;
-            DecodeData<kBytes>(header, data, pixels, [=](const uint8_t* p) {
+            DecodeData<kBytes>(header, data, end, pixels, [=](const uint8_t* p) {
                 // A value below the origin wraps far past any map length, so
                 // one test keeps every index inside the map.
                 const uint32_t index = ValueAt<kBytes>(p) - origin;
@@ -189,19 +221,18 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* col
         }
         case kGrey:
             // The grey level is the top byte of the value.
-            DecodeData<kBytes>(header, data, pixels, [](const uint8_t* p) {
+            DecodeData<kBytes>(header, data, end, pixels, [](const uint8_t* p) {
                 return uint32_t(p[kBytes - 1]) * 0x010101u | 0xFF000000u;
             });
             break;
         default:
             if constexpr (kBytes == 2) {
-                DecodeData<2>(header, data, pixels, [](const uint8_t* p) { return From16(ValueAt<2>(p)).Value(); });
+                DecodeData<2>(header, data, end, pixels, [](const uint8_t* p) { return From16(ValueAt<2>(p)).Value(); });
             } else if constexpr (kBytes == 3) {
                 // Blue, green, red: the low three bytes of the word. One
                 // four-byte load a pixel, but not past the end of the data
                 // (packets take three bytes each time).
-                DecodeData<3>(
-                    header, data, pixels,
+                DecodeData<3>(header, data, end, pixels,
                     [](const uint8_t* p) {
                         uint32_t v;
                         memcpy(&v, p, 4);
@@ -217,7 +248,7 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const CColor* col
                         memcpy(pixels + (header->bottomUp ? height - 1 - i : i) * width, data, width * 4);
                     }
                 } else {
-                    DecodeData<4>(header, data, pixels, [](const uint8_t* p) { return ValueAt<4>(p); });
+                    DecodeData<4>(header, data, end, pixels, [](const uint8_t* p) { return ValueAt<4>(p); });
                 }
             }
             if constexpr (kBytes == 1) {
@@ -305,7 +336,8 @@ CColor* CTGA::ReadColorMap(FileHandle* handle, const TGAHeader* header) {
     return colorMap;
 }
 
-uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t known, int bytesPerPixel) {
+uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t known, int bytesPerPixel,
+                       size_t* length) {
     const uint64_t bytes = unsigned(bytesPerPixel);
     uint64_t left = uint64_t(header->width) * header->height;  // pixels no packet has covered yet
     // Raw packets of one pixel take the most room: 1 + bytesPerPixel a pixel.
@@ -317,9 +349,9 @@ uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t know
     size_t capacity = size_t(first);
     size_t filled = 0;
     size_t position = 0;  // the next packet header
-    while (left > 0) {
+    for (;;) {
         // The packets that have arrived, up to one that has not arrived whole.
-        while (position < filled) {
+        while (left > 0 && position < filled) {
             const uint8_t h = data[position];
             const uint64_t count = uint64_t(h & 0x7F) + 1;
             // A packet past the last pixel is refused before its pixels are read.
@@ -328,8 +360,8 @@ uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t know
             if (size > filled - position) break;
             position += size;
             left -= count;
-            if (left == 0) return data;
         }
+        if (left == 0) break;
         if (filled == capacity) {
             // A file ends where it says it does.
             if (known >= 0) g_file.Fail("Error while reading file", handle);
@@ -344,6 +376,7 @@ uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t know
         if (got == 0) g_file.Fail("Error while reading file", handle);
         filled += got;
     }
+    *length = position;
     return data;
 }
 
@@ -369,8 +402,9 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     if (!shortPackets && count > SIZE_MAX / sizeof(CColor)) Fail("Not enough memory", handle);
 
     uint8_t* data;
+    size_t length = size_t(dataBytes);
     if (rle) {
-        data = ReadRLE(handle, header, remaining, bytesPerPixel);
+        data = ReadRLE(handle, header, remaining, bytesPerPixel, &length);
     } else {
         // One read where the file holds the data; from a pipe, chunks that
         // double as they come.
@@ -398,16 +432,16 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
 
     switch (bytesPerPixel) {
         case 1:
-            DecodeImage<1>(header, data, colorMap, pixels);
+            DecodeImage<1>(header, data, data + length, colorMap, pixels);
             break;
         case 2:
-            DecodeImage<2>(header, data, colorMap, pixels);
+            DecodeImage<2>(header, data, data + length, colorMap, pixels);
             break;
         case 3:
-            DecodeImage<3>(header, data, colorMap, pixels);
+            DecodeImage<3>(header, data, data + length, colorMap, pixels);
             break;
         default:
-            DecodeImage<4>(header, data, colorMap, pixels);
+            DecodeImage<4>(header, data, data + length, colorMap, pixels);
             break;
     }
     delete[] data;

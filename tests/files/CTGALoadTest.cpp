@@ -194,6 +194,47 @@ INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest, testing::Combine(testing::Values
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// Rows long enough for the decoder's blocks of 16 pixels: short runs and raw
+// packets of 1 to 20 pixels, some across row ends, in every layout, 32-bit
+// and colour-mapped (one byte a pixel, an index into a map of 200 entries).
+TEST(CTGALongRows, PlacesEveryStoredPixelInEveryLayout) {
+    const int width = 40, height = 3;
+    Bytes rle32, mapped;
+    std::vector<int> stored;  // per stored pixel: its value's number
+    for (int k = 0; stored.size() < size_t(width * height); ++k) {
+        const int n = std::min<int>(1 + k * 7 % 20, width * height - int(stored.size()));
+        const bool run = k % 3 == 0;
+        rle32.push_back(uint8_t((run ? 0x80 : 0) | (n - 1)));
+        mapped.push_back(uint8_t((run ? 0x80 : 0) | (n - 1)));
+        for (int m = 0; m < (run ? 1 : n); ++m) {
+            const int value = int(stored.size()) + m;
+            rle32 = rle32 + Bgra({0x01000001u * uint32_t(value + 1)});
+            mapped.push_back(uint8_t(value % 200));
+        }
+        for (int m = 0; m < n; ++m) stored.push_back(int(stored.size()) - (run ? m : 0));
+    }
+    Pixels map;
+    for (int k = 0; k < 200; ++k) map.push_back(0x80000000u | uint32_t(k) * 0x010305u);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const bool rightToLeft = layout.descriptor & 0x10, bottomUp = !(layout.descriptor & 0x20);
+        Pixels expected32(stored.size()), expectedMapped(stored.size());
+        for (size_t k = 0; k < stored.size(); ++k) {
+            const size_t i = k / width, j = k % width;
+            const size_t at = (bottomUp ? height - 1 - i : i) * width + (rightToLeft ? width - 1 - j : j);
+            expected32[at] = 0x01000001u * uint32_t(stored[k] + 1);
+            expectedMapped[at] = map[size_t(stored[k] % 200)];
+        }
+        EXPECT_EQ(LoadBytes(Tga(10, 32, width, height).Descriptor(layout.descriptor | 8).Data(rle32).File()).pixels,
+                  expected32);
+        EXPECT_EQ(LoadBytes(Tga(9, 8, width, height).Descriptor(layout.descriptor).Map(1, 0, 200, 32, Bgra(map))
+                                .Data(mapped)
+                                .File())
+                      .pixels,
+                  expectedMapped);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Decoding rules, colour maps, packets and skipped parts; all top row first.
 
