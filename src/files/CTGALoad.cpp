@@ -130,6 +130,7 @@ void DecodePackets(const TGAHeader* header, const uint8_t* packet, const uint8_t
                    Decode decode) {
     const size_t width = header->width;
     const size_t height = header->height;
+    if (width == 0 || height == 0) return;
     size_t left = 0;  // pixels of the current packet not yet stored
     bool run = false;
     uint32_t value = 0;
@@ -208,17 +209,16 @@ template <int kBytes>
 void DecodeImage(const TGAHeader* header, const uint8_t* data, const uint8_t* end, const CColor* colorMap,
                  CColor* pixels) {
     switch (Kind(header)) {
-        case kColorMapped: {
-            const uint32_t origin = header->colorMapOrigin;
-            const uint32_t length = header->colorMapLength;
-            DecodeData<kBytes>(header, data, end, pixels, [=](const uint8_t* p) {
-                // A value below the origin wraps far past any map length, so
-                // one test keeps every index inside the map.
-                const uint32_t index = ValueAt<kBytes>(p) - origin;
-                return index < length ? colorMap[index].Value() : CColor().Value();
-            });
+        case kColorMapped:
+            DecodeData<kBytes>(header, data, end, pixels,
+                               [colorMap, origin = uint32_t(header->colorMapOrigin),
+                                length = uint32_t(header->colorMapLength)](const uint8_t* p) {
+                                   // A value below the origin wraps far past any map length,
+                                   // so one test keeps every index inside the map.
+                                   const uint32_t index = ValueAt<kBytes>(p) - origin;
+                                   return index < length ? colorMap[index].Value() : CColor().Value();
+                               });
             break;
-        }
         case kGrey:
             // The grey level is the top byte of the value.
             DecodeData<kBytes>(header, data, end, pixels, [](const uint8_t* p) {

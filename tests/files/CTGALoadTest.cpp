@@ -315,6 +315,7 @@ std::vector<DecodeCase> DecodeCases() {
 
         {"WidthZeroReadsNothing", Tga(2, 32, 0, 5).File(), 0, 5, {}},
         {"HeightZeroReadsNoPacket", Tga(10, 32, 7, 0).File(), 7, 0, {}},
+        {"RleWidthZeroRightToLeft", Tga(10, 32, 0, 3).Descriptor(0x10).File(), 0, 3, {}},
 
         {"RawPacketOfOne", Tga(10, 32, 2, 1).Data(Bytes{0x00} + pixel + Bytes{0x00} + Bgra({kSix[1]})).File(), 2, 1,
          {0x80102030, kSix[1]}},
