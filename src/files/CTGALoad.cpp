@@ -7,63 +7,29 @@
 #include <new>
 #include <type_traits>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 CTGA g_tga;
 
 namespace {
-
-// A 4096 x 2048 image is 8192 pages of 4 KiB, and faulting them in one by
-// one costs more than decoding them. So a large buffer asks for 2 MiB pages
-// where the system gives them on request; with `populate`, when every byte
-// of it is about to be written, its pages are also put in place by one call
-// rather than one fault each. Neither changes a byte, and where either is
-// refused nothing changes at all.
-void PrepareBuffer(void* buffer, size_t bytes, bool populate) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (bytes < (size_t(64) << 10)) return;
-    // Whole pages: the first and last may also hold the allocator's header
-    // or a neighbour, which neither hint touches.
-    const uintptr_t page = 4096;
-    void* begin = reinterpret_cast<void*>(uintptr_t(buffer) & ~(page - 1));
-    const size_t length = size_t(((uintptr_t(buffer) + bytes + page - 1) & ~(page - 1)) - uintptr_t(begin));
-    if (bytes >= (size_t(2) << 20)) madvise(begin, length, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-    if (populate) madvise(begin, length, MADV_POPULATE_WRITE);
-#else
-    (void)populate;
-#endif
-#else
-    (void)buffer;
-    (void)bytes;
-    (void)populate;
-#endif
-}
 
 // Data that may not fill its buffer starts in one of 64 KiB and grows as it
 // arrives: a pipe's uncompressed data, and every run of packets (see ReadRLE).
 constexpr uint64_t kFirstChunk = 64 << 10;
 
-// A data buffer of `bytes`, never more than ReadPixels has checked against
-// SIZE_MAX. Memory the system will not give ends the load with "Not enough
-// memory", a line of ours: the format's own messages have none for it.
-// `hint`: the buffer is about to be filled whole, so 2 MiB pages pay.
-uint8_t* NewData(FileHandle* handle, uint64_t bytes, bool hint) {
+// A data buffer of `bytes`, which a 32-bit build may not be able to count.
+// Memory the system will not give ends the load with "Not enough memory", a
+// line of ours: the format's own messages have none for it.
+uint8_t* NewData(FileHandle* handle, uint64_t bytes) {
     if (uint64_t(size_t(bytes)) != bytes) g_tga.Fail("Not enough memory", handle);
     uint8_t* data = new (std::nothrow) uint8_t[size_t(bytes)];
     if (!data) g_tga.Fail("Not enough memory", handle);
-    if (hint) PrepareBuffer(data, size_t(bytes), false);
     return data;
 }
 
 // Makes room for `needed` bytes in *buffer, whose first `filled` bytes are
 // data: at least doubles its capacity, but never past `limit`.
-void Grow(FileHandle* handle, uint8_t** buffer, size_t* capacity, size_t filled, uint64_t needed, uint64_t limit,
-          bool hint) {
+void Grow(FileHandle* handle, uint8_t** buffer, size_t* capacity, size_t filled, uint64_t needed, uint64_t limit) {
     const uint64_t next = std::min(limit, std::max(needed, uint64_t(*capacity) * 2));
-    uint8_t* grown = NewData(handle, next, hint);
+    uint8_t* grown = NewData(handle, next);
     memcpy(grown, *buffer, filled);
     delete[] *buffer;
     *buffer = grown;
@@ -345,7 +311,7 @@ uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t know
     // into); from a pipe it starts small and doubles as the data comes.
     const uint64_t most = left * (1 + bytes);
     const uint64_t first = known >= 0 ? std::min(uint64_t(known), most) : std::min(kFirstChunk, most);
-    uint8_t* data = NewData(handle, first, false);
+    uint8_t* data = NewData(handle, first);
     size_t capacity = size_t(first);
     size_t filled = 0;
     size_t position = 0;  // the next packet header
@@ -365,7 +331,7 @@ uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t know
         if (filled == capacity) {
             // A file ends where it says it does.
             if (known >= 0) g_file.Fail("Error while reading file", handle);
-            Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, most, false);
+            Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, most);
         }
         // As much again as has arrived, so that what lies in memory unwalked
         // never passes what has been walked (and the first 64 KiB), and never
@@ -409,11 +375,11 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
         // One read where the file holds the data; from a pipe, chunks that
         // double as they come.
         const uint64_t first = remaining >= 0 ? dataBytes : std::min(kFirstChunk, dataBytes);
-        data = NewData(handle, first, true);
+        data = NewData(handle, first);
         size_t capacity = size_t(first);
         size_t filled = 0;
         while (filled < dataBytes) {
-            if (filled == capacity) Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, dataBytes, true);
+            if (filled == capacity) Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, dataBytes);
             g_file.Read(handle, data + filled, capacity - filled);
             filled = capacity;
         }
@@ -421,14 +387,13 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
 
     // The result is allocated only now that its data is in. It is not
     // filled: every decode path below writes every pixel, and filling first
-    // would fault each page in before PrepareBuffer. Callers release it with
-    // delete[] like any CColor array; with a trivial destructor that is the
-    // same call to operator delete[], with no element count stored in front.
+    // would be a pass of its own. Callers release it with delete[] like any
+    // CColor array; with a trivial destructor that is the same call to
+    // operator delete[], with no element count stored in front.
     static_assert(std::is_trivially_destructible<CColor>::value,
                   "delete[] must not look for an element count");
     CColor* pixels = static_cast<CColor*>(::operator new[](size_t(count) * sizeof(CColor), std::nothrow));
     if (!pixels) Fail("Not enough memory", handle);
-    PrepareBuffer(pixels, size_t(count) * sizeof(CColor), true);
 
     switch (bytesPerPixel) {
         case 1:
