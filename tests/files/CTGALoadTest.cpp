@@ -741,6 +741,7 @@ private:
 };
 #endif
 
+#if !defined(_WIN32)
 Loaded LoadPath(const std::string& path) {
     Loaded out{-1, -1, {}};
     CColor* pixels = g_tga.Load(path.c_str(), &out.width, &out.height);
@@ -748,6 +749,7 @@ Loaded LoadPath(const std::string& path) {
     delete[] pixels;
     return out;
 }
+#endif
 
 // Loads `bytes` from a regular file, a FIFO and a file of size 0 (where the
 // system has them) and expects the same image from each.
