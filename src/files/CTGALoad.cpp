@@ -193,7 +193,8 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const uint8_t* en
             break;
         default:
             if constexpr (kBytes == 2) {
-                DecodeData<2>(header, data, end, pixels, [](const uint8_t* p) { return From16(ValueAt<2>(p)).Value(); });
+                DecodeData<2>(header, data, end, pixels,
+                              [](const uint8_t* p) { return From16(ValueAt<2>(p)).Value(); });
             } else if constexpr (kBytes == 3) {
                 // Blue, green, red: the low three bytes of the word. One
                 // four-byte load a pixel, but not past the end of the data
@@ -338,7 +339,8 @@ uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t know
         // more than the pixels left could take.
         const uint64_t wanted = std::min<uint64_t>(std::max<uint64_t>(kFirstChunk, filled),
                                                    left * (1 + bytes) - (filled - position));
-        const size_t got = g_file.ReadSome(handle, data + filled, size_t(std::min<uint64_t>(wanted, capacity - filled)));
+        const size_t chunk = size_t(std::min<uint64_t>(wanted, capacity - filled));
+        const size_t got = g_file.ReadSome(handle, data + filled, chunk);
         if (got == 0) g_file.Fail("Error while reading file", handle);
         filled += got;
     }

@@ -663,7 +663,9 @@ std::vector<PipeRefusal> PipeRefusals() {
         {"RleColorMappedLastByteCut", Tga(9, 8, 3, 1).Map(1, 0, 1, 24, {1, 2, 3}).Data({0x02, 0, 0}),
          "Error while reading file"},
         {"RleColorMappedLastByteCutPastTheFirstChunk",
-         Tga(9, 8, 128, 1024).Map(1, 0, 1, 24, {1, 2, 3}).Data(Prefix(Repeat(Bytes{0x7F} + Bytes(128), 1024), 1024 * 129 - 1)),
+         Tga(9, 8, 128, 1024)
+             .Map(1, 0, 1, 24, {1, 2, 3})
+             .Data(Prefix(Repeat(Bytes{0x7F} + Bytes(128), 1024), 1024 * 129 - 1)),
          "Error while reading file"},
         // The skip over the (empty) colour map is a seek, which a pipe refuses.
         {"GreySeeksPastTheMap", Tga(3, 8, 1, 1).Data({7}), "Error while seeking file"},
@@ -787,7 +789,9 @@ void ExpectFromEverySource(const Bytes& bytes, const Loaded& expected) {
 // Colour-mapped, so that a pipe can carry them.
 
 // The 256 entries of the map: distinct colours, distinct alpha.
-uint32_t MapEntry(int k) { return uint32_t(k) << 16 | uint32_t(255 - k) << 8 | uint32_t(k * 7 & 0xFF) | uint32_t(k) << 24; }
+uint32_t MapEntry(int k) {
+    return uint32_t(k) << 16 | uint32_t(255 - k) << 8 | uint32_t(k * 7 & 0xFF) | uint32_t(k) << 24;
+}
 
 // Packets of map indices, and the indices they stand for in stored order.
 struct PacketWriter {
@@ -873,8 +877,12 @@ std::vector<StraddleCase> StraddleCases() {
         for (size_t boundary : {size_t(64) << 10, size_t(128) << 10}) {
             cases.push_back(Straddle(depth, boundary, false, 0));
             // From the header alone before the end to the whole packet.
-            for (size_t before = 1; before <= 1 + 2 * bpp; ++before) cases.push_back(Straddle(depth, boundary, false, before));
-            for (size_t before = 1; before <= 1 + bpp; ++before) cases.push_back(Straddle(depth, boundary, true, before));
+            for (size_t before = 1; before <= 1 + 2 * bpp; ++before) {
+                cases.push_back(Straddle(depth, boundary, false, before));
+            }
+            for (size_t before = 1; before <= 1 + bpp; ++before) {
+                cases.push_back(Straddle(depth, boundary, true, before));
+            }
         }
     }
     return cases;
