@@ -166,6 +166,9 @@ TEST_P(FailTest, PrintsPathAndMessageAndExitsWithOne) {
     const FailCase& c = GetParam();
 #if defined(_WIN32)
     if (c.path && std::string(c.path) == "/dev/full") GTEST_SKIP() << "Windows has no /dev/full";
+    // There a read from a write-only stream reads nothing and flags no
+    // error; ReadSome's callers then meet the end of the input instead.
+    if (std::string(c.name) == "ReadSomeFromWriteOnly") GTEST_SKIP() << "Windows flags no such read error";
 #endif
     TempFile file(c.content);
     const std::string path = c.path ? c.path : file.Path();
