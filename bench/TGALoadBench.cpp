@@ -1,12 +1,19 @@
 // Loading a 4096 x 2048 TGA file, from its path to 32-bit pixels, beside
 // stb_image (stbi_load, four channels) and SDL2_image (IMG_Load, then
-// SDL_ConvertSurfaceFormat to ARGB8888), on the same four files:
+// SDL_ConvertSurfaceFormat to ARGB8888), on the same five files:
 //   truecolor24  24-bit, uncompressed
 //   rle32        32-bit, run-length (our own writer)
+//   rle32runs    32-bit, run-length, run packets of 1 to 12 pixels
 //   mapped8rle   8-bit colour-mapped, run-length, 256 colours
 //   grey8        8-bit grey, uncompressed
+// and beside the floor: the file's bytes read once into memory and a pixel
+// array of the image's size written once, both buffers taken in 2 MiB pages
+// put in place by one call, as fast as the system gives memory.
 // The files are made once, before any timing, from the shipped map scaled up
 // four times (bilinear), so runs and noise are those of a real map.
+//
+// BM_FreshLoad (one load, one iteration) is for a fresh process each time:
+//   TGALoadBench --benchmark_filter=BM_FreshLoad
 #include <benchmark/benchmark.h>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -14,11 +21,15 @@
 #include <SDL_image.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "RunRegistered.h"
 #include "ScaledMap.h"
@@ -30,13 +41,13 @@ namespace {
 constexpr int kWidth = 4096;
 constexpr int kHeight = 2048;
 
-enum Kind { kTrueColor24, kRle32, kMapped8Rle, kGrey8, kKinds };
-const char* const kNames[kKinds] = {"truecolor24", "rle32", "mapped8rle", "grey8"};
+enum Kind { kTrueColor24, kRle32, kRle32Runs, kMapped8Rle, kGrey8, kKinds };
+const char* const kNames[kKinds] = {"truecolor24", "rle32", "rle32runs", "mapped8rle", "grey8"};
 
 std::string PathOf(int kind) { return InTempFolder("earth-load-" + std::string(kNames[kind]) + ".tga"); }
 
-void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits,
-                 uint8_t depth) {
+void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits, uint8_t depth,
+                 uint8_t descriptor = 0) {
     const uint8_t header[18] = {0,
                                 mapType,
                                 type,
@@ -54,7 +65,7 @@ void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, ui
                                 uint8_t(kHeight),
                                 uint8_t(kHeight >> 8),
                                 depth,
-                                0};
+                                descriptor};
     fwrite(header, 1, 18, fp);
 }
 
@@ -96,6 +107,21 @@ void MakeFiles() {
     fclose(fp);
 
     // Grey: the luminance, bottom row first.
+    // Run packets of 1 to 12 pixels in a fixed pseudo-random order, each of
+    // the map's pixel where it starts; packets run on across rows.
+    fp = fopen(PathOf(kRle32Runs).c_str(), "wb");
+    WriteHeader(fp, 0, 10, 0, 0, 32, 8);
+    uint32_t random = 1;
+    for (size_t k = 0, total = size_t(kWidth) * kHeight; k < total;) {
+        random = random * 1103515245u + 12345u;
+        const size_t n = std::min<size_t>(1 + (random >> 16) % 12, total - k);
+        const CColor c = map[(total - 1 - k) / kWidth * kWidth + k % kWidth];  // bottom row first
+        const uint8_t packet[5] = {uint8_t(0x80 | (n - 1)), c.b, c.g, c.r, c.a};
+        fwrite(packet, 1, 5, fp);
+        k += n;
+    }
+    fclose(fp);
+
     fp = fopen(PathOf(kGrey8).c_str(), "wb");
     WriteHeader(fp, 0, 3, 0, 0, 8);
     for (int y = kHeight - 1; y >= 0; --y) {
@@ -129,7 +155,7 @@ void MakeFiles() {
 const std::string& FileOf(int kind) {
     static const bool made = (MakeFiles(), true);
     (void)made;
-    static const std::string paths[kKinds] = {PathOf(0), PathOf(1), PathOf(2), PathOf(3)};
+    static const std::string paths[kKinds] = {PathOf(0), PathOf(1), PathOf(2), PathOf(3), PathOf(4)};
     return paths[kind];
 }
 
@@ -146,6 +172,48 @@ void BM_Load(benchmark::State& state) {
         CColor* pixels = g_tga.Load(path.c_str(), &w, &h);
         benchmark::DoNotOptimize(pixels);
         delete[] pixels;
+    }
+    Finish(state, kind);
+}
+
+// One load, for a process of its own: the first load's page faults and
+// stalls, which the repeated loads above no longer meet.
+void BM_FreshLoad(benchmark::State& state) { BM_Load(state); }
+
+// Memory as fast as the system gives it: 2 MiB pages, put in place by one call.
+void* TakeMemory(size_t bytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    madvise(p, bytes, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    madvise(p, bytes, MADV_POPULATE_WRITE);
+#endif
+    return p;
+}
+
+// The floor under any loader: the file's bytes read once, and a pixel array
+// of the image's size written once.
+void BM_Floor(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const std::string& path = FileOf(kind);
+    const size_t pixelBytes = size_t(kWidth) * kHeight * 4;
+    for (auto _ : state) {
+        FILE* fp = fopen(path.c_str(), "rb");
+        fseek(fp, 0, SEEK_END);
+        const size_t size = size_t(ftell(fp));
+        fseek(fp, 0, SEEK_SET);
+        void* bytes = TakeMemory(size);
+        void* pixels = TakeMemory(pixelBytes);
+        if (!fp || !bytes || !pixels || fread(bytes, 1, size, fp) != size) {
+            state.SkipWithError("floor failed");
+            break;
+        }
+        fclose(fp);
+        memset(pixels, 0xFF, pixelBytes);
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(pixels);
+        munmap(bytes, size);
+        munmap(pixels, pixelBytes);
     }
     Finish(state, kind);
 }
@@ -186,15 +254,20 @@ void BM_SdlImageLoad(benchmark::State& state) {
 
 }  // namespace
 
-// Each file's three loaders one after the other, so that each figure sits
-// beside its rivals.
+// Each file's loaders and floor one after the other, so that each figure
+// sits beside its rivals.
 int main(int argc, char** argv) {
     for (int kind = 0; kind < kKinds; ++kind) {
         benchmark::RegisterBenchmark("BM_Load", BM_Load)->Arg(kind)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Arg(kind)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_StbLoad", BM_StbLoad)->Arg(kind)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SdlImageLoad", BM_SdlImageLoad)
             ->Arg(kind)
             ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_FreshLoad", BM_FreshLoad)
+        ->Arg(kRle32Runs)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     return RunRegistered(argc, argv);
 }

@@ -19,8 +19,9 @@ int main(int argc, char* argv[]) {
 
     CColor* texels = g_tga.Load("earth.tga", &g_texWidth, &g_texHeight);
     // Every column is taken modulo the width, so a map without columns
-    // cannot turn; refuse it before any window opens.
-    if (g_texWidth == 0) GlobeFail("earth.tga", "Map width is 0");
+    // cannot turn; refuse it before any window opens. A map without rows
+    // goes on to its 0 x 0 texture, which SDL refuses with its own line.
+    if (g_texWidth == 0 && g_texHeight >= 1) GlobeFail("earth.tga", "Map width is 0");
 
     g_screen.Open("Earth", g_texHeight, g_texHeight);
     g_screen.CreateBuffer();

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
+
 CFile g_file;
 
 // Positions past 2 GiB, for Remaining.
@@ -61,17 +66,30 @@ int32_t CFile::Tell(FileHandle* handle) {
 }
 
 int64_t CFile::Remaining(FileHandle* handle) {
-    FILE* fp = handle->fp;
-    int64_t here = STREAM_TELL64(fp);
-    if (here < 0 || STREAM_SEEK64(fp, 0, SEEK_END) != 0) return -1;
-    int64_t end = STREAM_TELL64(fp);
-    if (STREAM_SEEK64(fp, here, SEEK_SET) != 0) Fail("Error while seeking file", handle);
+    // Only a regular file's size means what it holds: /proc and devices
+    // report 0 or nothing, and pipes have none.
+#if defined(_WIN32)
+    struct _stat64 status;
+    if (_fstat64(_fileno(handle->fp), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return -1;
+#else
+    struct stat status;
+    if (fstat(fileno(handle->fp), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+#endif
+    if (status.st_size <= 0) return -1;
+    const int64_t here = STREAM_TELL64(handle->fp);
+    if (here < 0) return -1;
     // A seek may leave the position past the end: nothing is left there.
-    return end < here ? 0 : end - here;
+    return here > int64_t(status.st_size) ? 0 : int64_t(status.st_size) - here;
 }
 
 void CFile::Read(FileHandle* handle, void* buffer, size_t length) {
     if (ReadBlock(buffer, length, handle->fp) != length) Fail("Error while reading file", handle);
+}
+
+size_t CFile::ReadSome(FileHandle* handle, void* buffer, size_t length) {
+    const size_t got = ReadBlock(buffer, length, handle->fp);
+    if (got != length && ferror(handle->fp)) Fail("Error while reading file", handle);
+    return got;
 }
 
 void CFile::Write(FileHandle* handle, const void* data, size_t length) {

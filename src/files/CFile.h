@@ -27,12 +27,15 @@ public:
     void Seek(FileHandle* handle, int32_t offset, int origin);
     // The current position; fails when it does not fit 32 bits signed.
     int32_t Tell(FileHandle* handle);
-    // Bytes from the current position to the end of the file, or -1 when the
-    // stream cannot tell (a pipe, say); 0 past the end. The position is
-    // kept; fails ("Error while seeking file") only if it cannot be restored.
+    // Bytes from the current position to the end of a regular file that
+    // reports a size above 0 (0 past its end); -1 for any other input (a
+    // pipe, a device, a file under /proc), which holds what it delivers.
     int64_t Remaining(FileHandle* handle);
     // Reads exactly `length` bytes; a short read fails.
     void Read(FileHandle* handle, void* buffer, size_t length);
+    // Reads up to `length` bytes and returns how many came: fewer only at
+    // the end of the input. A read error fails as Read's does.
+    size_t ReadSome(FileHandle* handle, void* buffer, size_t length);
     // Writes exactly `length` bytes; a short write fails.
     void Write(FileHandle* handle, const void* data, size_t length);
 

@@ -23,29 +23,47 @@ struct TGAHeader {
     int32_t bottomUp;     // 1 when descriptor bit 5 is clear
 };
 
-// Scratch for the pixel of a run packet; makes the reader non-reentrant.
-extern uint8_t g_runPixel[4];
-
 // TGA reader (types 1, 2, 3, 9, 10, 11) and writer (32-bit, types 2 and 10).
-// A malformed file ends the process with "TGA <path> : Wrong format" and
-// status 1; file failures end it through CFile.
+// Every failure prints one line on standard output and exits with status 1.
 class CTGA {
 public:
     // Reads the image at `path`; returns a new[] array of width x height
     // pixels, top row first, and stores the size through the out-pointers.
+    // It reads the input once, forwards, and takes memory only as the data
+    // arrives: the result once the data is known to cover the image. A load
+    // that does not return ends with one of these lines, the first fault in
+    // the input deciding:
+    //   "<path> : Error while opening file": the file cannot be opened.
+    //   "TGA <path> : Wrong format": a header field the format has no use for
+    //     (map type above 1; image type other than 1, 2, 3, 9, 10, 11; map
+    //     entries of a size other than 15, 16, 24, 32 under map type 1;
+    //     depth other than 8, 16, 24, 32; descriptor bits 6-7 set or alpha
+    //     bits other than 0, 1, 8; a colour-mapped type without entries),
+    //     or a run-length packet that would end past the last pixel.
+    //   "<path> : Error while seeking file": an image ID or an unused colour
+    //     map to skip on input that cannot seek (a pipe).
+    //   "<path> : Error while reading file": the input ends or fails before
+    //     the header, the map or the image data is whole; uncompressed data
+    //     that a regular file's size shows to be short, before it is read.
+    //   "TGA <path> : Not enough memory": the colour map, the data or the
+    //     result cannot be allocated, or not even counted (a 32-bit build;
+    //     before the data is read, unless the file is too short for it).
+    //   "<path> : Error while closing file": follows any line above when
+    //     closing the input fails too.
     CColor* Load(const char* path, int32_t* width, int32_t* height);
     // Reads and checks the 18 header bytes, refusing at the first bad field.
     void ReadHeader(FileHandle* handle, TGAHeader* header);
     // A new[] array of the colour map for colour-mapped images, else skips
     // the map's bytes and returns null.
     CColor* ReadColorMap(FileHandle* handle, const TGAHeader* header);
-    // Decodes the run-length packets into the new[] array *buffer of
-    // *capacity bytes, replacing it by a larger one as the data outgrows it;
-    // it then holds width x height x bytesPerPixel bytes. Packets may cross
-    // row ends but not the image end. With a null `buffer` the packets are
-    // read and checked, and nothing is stored.
-    void ReadRLE(FileHandle* handle, const TGAHeader* header, uint8_t** buffer, size_t* capacity,
-                 int bytesPerPixel);
+    // Reads the run-length packets into a new[] array and returns it once
+    // their headers show that they cover the image exactly (packets may
+    // cross row ends, not the image's end); *length receives their bytes.
+    // `known` is what the input holds from here (CFile::Remaining), or -1:
+    // then the array doubles as the data comes. Never reads more than as
+    // much again as it has walked, and the first 64 KiB.
+    uint8_t* ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t known, int bytesPerPixel,
+                     size_t* length);
     // Reads the image data and returns the new[] array of decoded pixels.
     CColor* ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap);
     // Prints "TGA <path> : <message>", closes the handle and exits with 1.

@@ -168,6 +168,21 @@ class Failures(unittest.TestCase):
                     self.assertEqual(status, 1)
                     self.assertEqual(err, '')
 
+    def test_map_without_rows(self):
+        # 0 x 0, or columns without rows: no frame to turn, so the program
+        # goes on to its window, whose 0 x 0 texture SDL refuses.
+        env = {'SDL_VIDEODRIVER': 'offscreen'}
+        env.update(GL_LEAKS_OFF)
+        for width in (0, 5):
+            with self.subTest(width=width):
+                run = Run(tga_bytes(width, 0), env)
+                try:
+                    status, out, err = run.finish()
+                finally:
+                    run.close()
+                self.assertEqual(out, "Error in CSDL::CreateTexture : Texture dimensions can't be 0\n")
+                self.assertEqual(status, 1, err)
+
     def test_video_driver_that_cannot_start(self):
         # What the refusals above would print had SDL been started first.
         run = Run(tga_bytes(64, 32), {'SDL_VIDEODRIVER': 'no-such-driver'})

@@ -122,6 +122,13 @@ std::vector<FailCase> FailCases() {
          "Error while reading file"},
         {"ReadDoubleShort", {1, 2, 3, 4, 5, 6, 7}, nullptr,
          [](const char* p) { g_file.ReadDouble(g_file.Open(p, "rb")); }, "Error while reading file"},
+        // ReadSome returns short at the end alone; an error still fails.
+        {"ReadSomeFromWriteOnly", {1}, nullptr,
+         [](const char* p) {
+             uint8_t buffer[4];
+             g_file.ReadSome(g_file.Open(p, "wb"), buffer, sizeof buffer);
+         },
+         "Error while reading file"},
         {"WriteToReadOnly", {1}, nullptr, [](const char* p) { g_file.WriteU8(g_file.Open(p, "rb"), 7); },
          "Error while writing file", kCloseKeepsWriteError},
         {"SeekBeforeStart", {1, 2}, nullptr,
@@ -159,6 +166,9 @@ TEST_P(FailTest, PrintsPathAndMessageAndExitsWithOne) {
     const FailCase& c = GetParam();
 #if defined(_WIN32)
     if (c.path && std::string(c.path) == "/dev/full") GTEST_SKIP() << "Windows has no /dev/full";
+    // There a read from a write-only stream reads nothing and flags no
+    // error; ReadSome's callers then meet the end of the input instead.
+    if (std::string(c.name) == "ReadSomeFromWriteOnly") GTEST_SKIP() << "Windows flags no such read error";
 #endif
     TempFile file(c.content);
     const std::string path = c.path ? c.path : file.Path();
@@ -217,6 +227,32 @@ TEST(CFileRemaining, CountsToTheEndAndKeepsThePosition) {
     // A seek may pass the end; nothing is left there, which is not "unknown".
     g_file.Seek(h, 100, SEEK_CUR);
     EXPECT_EQ(g_file.Remaining(h), 0);
+    g_file.Close(h);
+}
+
+// Only a regular file's size says what it holds: an empty file may be one
+// that reports nothing, and files under /proc report 0 whatever they hold.
+TEST(CFileRemaining, IsUnknownWithoutAReportedSize) {
+    TempFile empty({});
+    FileHandle* h = g_file.Open(empty.c_str(), "rb");
+    EXPECT_EQ(g_file.Remaining(h), -1);
+    g_file.Close(h);
+#if defined(__linux__)
+    h = g_file.Open("/proc/self/status", "rb");
+    EXPECT_EQ(g_file.Remaining(h), -1);
+    EXPECT_EQ(g_file.ReadU8(h), 'N');  // "Name:"
+    g_file.Close(h);
+#endif
+}
+
+TEST(CFileReadSome, GivesWhatIsLeftAndThenNothing) {
+    TempFile file({1, 2, 3, 4, 5});
+    FileHandle* h = g_file.Open(file.c_str(), "rb");
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(g_file.ReadSome(h, buffer, 2), 2u);
+    EXPECT_EQ(g_file.ReadSome(h, buffer + 2, 6), 3u);
+    EXPECT_EQ(Bytes(buffer, buffer + 5), (Bytes{1, 2, 3, 4, 5}));
+    EXPECT_EQ(g_file.ReadSome(h, buffer, 8), 0u);
     g_file.Close(h);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +38,8 @@ std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
 
 Bytes Repeat(const Bytes& unit, int times) {
     Bytes out;
-    for (int n = 0; n < times; ++n) out = out + unit;
+    out.reserve(unit.size() * size_t(times));
+    for (int n = 0; n < times; ++n) out.insert(out.end(), unit.begin(), unit.end());
     return out;
 }
 
@@ -191,6 +194,47 @@ INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest, testing::Combine(testing::Values
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// Rows long enough for the decoder's blocks of 16 pixels: short runs and raw
+// packets of 1 to 20 pixels, some across row ends, in every layout, 32-bit
+// and colour-mapped (one byte a pixel, an index into a map of 200 entries).
+TEST(CTGALongRows, PlacesEveryStoredPixelInEveryLayout) {
+    const int width = 40, height = 3;
+    Bytes rle32, mapped;
+    std::vector<int> stored;  // per stored pixel: its value's number
+    for (int k = 0; stored.size() < size_t(width * height); ++k) {
+        const int n = std::min<int>(1 + k * 7 % 20, width * height - int(stored.size()));
+        const bool run = k % 3 == 0;
+        rle32.push_back(uint8_t((run ? 0x80 : 0) | (n - 1)));
+        mapped.push_back(uint8_t((run ? 0x80 : 0) | (n - 1)));
+        for (int m = 0; m < (run ? 1 : n); ++m) {
+            const int value = int(stored.size()) + m;
+            rle32 = rle32 + Bgra({0x01000001u * uint32_t(value + 1)});
+            mapped.push_back(uint8_t(value % 200));
+        }
+        for (int m = 0; m < n; ++m) stored.push_back(int(stored.size()) - (run ? m : 0));
+    }
+    Pixels map;
+    for (int k = 0; k < 200; ++k) map.push_back(0x80000000u | uint32_t(k) * 0x010305u);
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const bool rightToLeft = layout.descriptor & 0x10, bottomUp = !(layout.descriptor & 0x20);
+        Pixels expected32(stored.size()), expectedMapped(stored.size());
+        for (size_t k = 0; k < stored.size(); ++k) {
+            const size_t i = k / width, j = k % width;
+            const size_t at = (bottomUp ? height - 1 - i : i) * width + (rightToLeft ? width - 1 - j : j);
+            expected32[at] = 0x01000001u * uint32_t(stored[k] + 1);
+            expectedMapped[at] = map[size_t(stored[k] % 200)];
+        }
+        EXPECT_EQ(LoadBytes(Tga(10, 32, width, height).Descriptor(layout.descriptor | 8).Data(rle32).File()).pixels,
+                  expected32);
+        EXPECT_EQ(LoadBytes(Tga(9, 8, width, height).Descriptor(layout.descriptor).Map(1, 0, 200, 32, Bgra(map))
+                                .Data(mapped)
+                                .File())
+                      .pixels,
+                  expectedMapped);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Decoding rules, colour maps, packets and skipped parts; all top row first.
 
@@ -271,6 +315,7 @@ std::vector<DecodeCase> DecodeCases() {
 
         {"WidthZeroReadsNothing", Tga(2, 32, 0, 5).File(), 0, 5, {}},
         {"HeightZeroReadsNoPacket", Tga(10, 32, 7, 0).File(), 7, 0, {}},
+        {"RleWidthZeroRightToLeft", Tga(10, 32, 0, 3).Descriptor(0x10).File(), 0, 3, {}},
 
         {"RawPacketOfOne", Tga(10, 32, 2, 1).Data(Bytes{0x00} + pixel + Bytes{0x00} + Bgra({kSix[1]})).File(), 2, 1,
          {0x80102030, kSix[1]}},
@@ -385,6 +430,13 @@ std::vector<RefusalCase> RefusalCases() {
         {"SecondPacketPastEnd", Tga(11, 8, 3, 1).Data({0x81, 5, 0x81, 6}).File(), kWrongFormat},
         {"RawPacketCut", Tga(10, 32, 4, 1).Data(Bytes{0x03} + Repeat({9}, 8)).File(), kReadError},
         {"RunPixelCut", Tga(10, 32, 4, 1).Data({0x83, 1, 2}).File(), kReadError},
+        // The image's last byte is missing, and nothing of the packets is read
+        // past the file's end.
+        {"RawPacketLastByteCut", Tga(10, 32, 4, 1).Data(Bytes{0x03} + Repeat({9}, 15)).File(), kReadError},
+        {"RunPixelLastByteCut", Tga(10, 32, 4, 1).Data({0x83, 1, 2, 3}).File(), kReadError},
+        {"LastByteCutPastTheFirstChunk",
+         Prefix(Tga(11, 8, 128, 1024).Data(Repeat(Bytes{0x7F} + Bytes(128, 5), 1024)).File(), 18 + 1024 * 129 - 1),
+         kReadError},
         // Too short for the image: checks and reads run without the arrays.
         {"ShortRlePacketPastEnd", Tga(10, 32, 1000, 1).Data(SevenRuns() + Bytes{0x7F}).File(), kWrongFormat},
         {"ShortRleCut", Tga(10, 32, 1000, 1).Data(SevenRuns() + Bytes{0x00, 1}).File(), kReadError},
@@ -607,6 +659,14 @@ std::vector<PipeRefusal> PipeRefusals() {
          "Error while reading file"},
         {"RleColorMappedRunsCut", Tga(9, 8, 65535, 65535).Map(1, 0, 1, 24, {1, 2, 3}).Data(Runs(4096)),
          "Error while reading file"},
+        // The last byte of the image data is missing: in the first chunk, past it.
+        {"RleColorMappedLastByteCut", Tga(9, 8, 3, 1).Map(1, 0, 1, 24, {1, 2, 3}).Data({0x02, 0, 0}),
+         "Error while reading file"},
+        {"RleColorMappedLastByteCutPastTheFirstChunk",
+         Tga(9, 8, 128, 1024)
+             .Map(1, 0, 1, 24, {1, 2, 3})
+             .Data(Prefix(Repeat(Bytes{0x7F} + Bytes(128), 1024), 1024 * 129 - 1)),
+         "Error while reading file"},
         // The skip over the (empty) colour map is a seek, which a pipe refuses.
         {"GreySeeksPastTheMap", Tga(3, 8, 1, 1).Data({7}), "Error while seeking file"},
     };
@@ -629,6 +689,251 @@ TEST_P(PipeRefusalTest, PrintsItsLineAndExitsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(CTGA, PipeRefusalTest, testing::ValuesIn(PipeRefusals()),
                          testsupport::CaseName());
+
+// ---------------------------------------------------------------------------
+// Input that reports a size of 0 though it holds the image: a file under
+// /proc. The environment of a child that only waits is such a file, and its
+// content is ours to choose: the strings back to back, each ended by a NUL.
+
+#if defined(__linux__)
+class SizelessFile {
+public:
+    // The bytes, then one NUL, which the reader never reaches.
+    explicit SizelessFile(const Bytes& bytes) {
+        std::vector<std::string> strings(1);
+        for (uint8_t b : bytes) {
+            if (b) {
+                strings.back().push_back(char(b));
+            } else {
+                strings.emplace_back();
+            }
+        }
+        std::vector<char*> environment;
+        for (std::string& s : strings) environment.push_back(&s[0]);
+        environment.push_back(nullptr);
+        char sleep[] = "sleep";
+        char seconds[] = "60";
+        char* argv[] = {sleep, seconds, nullptr};
+        child = fork();
+        if (child == 0) {
+            execve("/bin/sleep", argv, environment.data());
+            std::_Exit(127);
+        }
+        path = "/proc/" + std::to_string(child) + "/environ";
+        // Until the child has made its exec, the file shows our environment.
+        Bytes expected = bytes;
+        expected.push_back(0);
+        for (int tries = 0; tries < 1000 && !ready; ++tries) {
+            ready = testsupport::ReadBytes(path) == expected;
+            if (!ready) usleep(10000);
+        }
+    }
+    ~SizelessFile() {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    SizelessFile(const SizelessFile&) = delete;
+    SizelessFile& operator=(const SizelessFile&) = delete;
+
+    bool ready = false;
+    std::string path;
+
+private:
+    pid_t child = -1;
+};
+#endif
+
+#if !defined(_WIN32)
+Loaded LoadPath(const std::string& path) {
+    Loaded out{-1, -1, {}};
+    CColor* pixels = g_tga.Load(path.c_str(), &out.width, &out.height);
+    for (int64_t n = 0; n < int64_t(out.width) * out.height; ++n) out.pixels.push_back(pixels[n].Value());
+    delete[] pixels;
+    return out;
+}
+#endif
+
+// Loads `bytes` from a regular file, a FIFO and a file of size 0 (where the
+// system has them) and expects the same image from each.
+void ExpectFromEverySource(const Bytes& bytes, const Loaded& expected) {
+    const Loaded fromFile = LoadBytes(bytes);
+    EXPECT_EQ(fromFile.width, expected.width);
+    EXPECT_EQ(fromFile.height, expected.height);
+    EXPECT_EQ(fromFile.pixels, expected.pixels) << "from a file";
+#if !defined(_WIN32)
+    Fifo fifo(bytes);
+    fifo.Feed();
+    const Loaded fromPipe = LoadPath(fifo.Path());
+    EXPECT_EQ(fromPipe.width, expected.width);
+    EXPECT_EQ(fromPipe.height, expected.height);
+    EXPECT_EQ(fromPipe.pixels, expected.pixels) << "from a FIFO";
+#endif
+#if defined(__linux__)
+    SizelessFile sizeless(bytes);
+    ASSERT_TRUE(sizeless.ready) << "the child's environment never showed the image";
+    struct stat status;
+    ASSERT_EQ(stat(sizeless.path.c_str(), &status), 0);
+    ASSERT_EQ(status.st_size, 0);
+    const Loaded fromSizeless = LoadPath(sizeless.path);
+    EXPECT_EQ(fromSizeless.width, expected.width);
+    EXPECT_EQ(fromSizeless.height, expected.height);
+    EXPECT_EQ(fromSizeless.pixels, expected.pixels) << "from " << sizeless.path;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Packets across the reader's chunk ends. Run-length data arrives in reads
+// that end 64 KiB into the image data and then double (128 KiB, 256 KiB, ...),
+// from a file and from a pipe alike; each packet kind is put across the
+// first two ends at every byte of its own, and images end exactly at them.
+// Colour-mapped, so that a pipe can carry them.
+
+// The 256 entries of the map: distinct colours, distinct alpha.
+uint32_t MapEntry(int k) {
+    return uint32_t(k) << 16 | uint32_t(255 - k) << 8 | uint32_t(k * 7 & 0xFF) | uint32_t(k) << 24;
+}
+
+// Packets of map indices, and the indices they stand for in stored order.
+struct PacketWriter {
+    int bytesPerPixel;
+    Bytes data;
+    std::vector<uint8_t> indices;
+
+    void Pixel(uint8_t index) {
+        data.push_back(index);
+        data.insert(data.end(), size_t(bytesPerPixel - 1), 0);
+    }
+    uint8_t Next() const { return uint8_t(indices.size() * 37 + data.size()); }
+    void Raw(int n) {
+        data.push_back(uint8_t(n - 1));
+        for (int k = 0; k < n; ++k) {
+            const uint8_t index = Next();
+            Pixel(index);
+            indices.push_back(index);
+        }
+    }
+    void Run(int n) {
+        data.push_back(uint8_t(0x80 | (n - 1)));
+        const uint8_t index = Next();
+        Pixel(index);
+        indices.insert(indices.end(), size_t(n), index);
+    }
+    // Raw packets of exactly `length` bytes (at least one packet's worth),
+    // after which the pixel count is a multiple of `multiple`.
+    void Fill(size_t length, size_t multiple) {
+        const size_t bpp = size_t(bytesPerPixel);
+        // k packets of 1 + n bytes per pixel hold (length - k) / bpp pixels.
+        size_t k = 1;
+        while ((length - k) % bpp != 0 || (indices.size() + (length - k) / bpp) % multiple != 0 ||
+               (length - k) / bpp > 128 * k) {
+            ++k;
+        }
+        const size_t pixels = (length - k) / bpp;
+        ASSERT_GE(pixels, k) << "too short to fill";
+        for (size_t i = 0; i < k; ++i) Raw(int(pixels / k + (i < pixels % k ? 1 : 0)));
+    }
+    // Raw packets up to a pixel count that is a multiple of `multiple`.
+    void Complete(size_t multiple) {
+        for (size_t n; (n = (multiple - indices.size() % multiple) % multiple) > 0;) Raw(int(std::min<size_t>(n, 128)));
+    }
+};
+
+constexpr uint16_t kStraddleWidth = 250;
+
+struct StraddleCase {
+    std::string name;
+    Bytes file;
+    Pixels pixels;  // top row first
+};
+
+// A packet (a raw one of two pixels, or a run of three) that starts
+// `before` bytes ahead of the chunk end `boundary`, in an image of `depth`
+// bits; `before` 0 stands for an image whose data ends at the boundary.
+StraddleCase Straddle(uint8_t depth, size_t boundary, bool run, size_t before) {
+    PacketWriter w{depth / 8, {}, {}};
+    if (before == 0) {
+        w.Fill(boundary, kStraddleWidth);
+    } else {
+        w.Fill(boundary - before, 1);
+        run ? w.Run(3) : w.Raw(2);
+        w.Fill(1000, 1);
+        w.Complete(kStraddleWidth);
+    }
+    Pixels map, pixels;
+    for (int k = 0; k < 256; ++k) map.push_back(MapEntry(k));
+    for (uint8_t index : w.indices) pixels.push_back(MapEntry(index));
+    const uint16_t height = uint16_t(w.indices.size() / kStraddleWidth);
+    const std::string name = "Depth" + std::to_string(depth) + "_At" + std::to_string(boundary >> 10) + "KiB_" +
+                             (before == 0 ? std::string("DataEndsThere")
+                                          : (run ? "Run" : "Raw") + std::string("From") + std::to_string(before) +
+                                                "Before");
+    return {name, Tga(9, depth, kStraddleWidth, height).Map(1, 0, 256, 32, Bgra(map)).Data(w.data).File(), pixels};
+}
+
+std::vector<StraddleCase> StraddleCases() {
+    std::vector<StraddleCase> cases;
+    for (uint8_t depth : {8, 24, 32}) {
+        const size_t bpp = depth / 8;
+        for (size_t boundary : {size_t(64) << 10, size_t(128) << 10}) {
+            cases.push_back(Straddle(depth, boundary, false, 0));
+            // From the header alone before the end to the whole packet.
+            for (size_t before = 1; before <= 1 + 2 * bpp; ++before) {
+                cases.push_back(Straddle(depth, boundary, false, before));
+            }
+            for (size_t before = 1; before <= 1 + bpp; ++before) {
+                cases.push_back(Straddle(depth, boundary, true, before));
+            }
+        }
+    }
+    return cases;
+}
+
+class StraddleTest : public testing::TestWithParam<StraddleCase> {};
+
+TEST_P(StraddleTest, LoadsFromEverySource) {
+    const StraddleCase& c = GetParam();
+    ExpectFromEverySource(c.file, {kStraddleWidth, int32_t(c.pixels.size() / kStraddleWidth), c.pixels});
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, StraddleTest, testing::ValuesIn(StraddleCases()), testsupport::CaseName());
+
+// Whole images larger than the first chunk through a file of size 0: read
+// as they come, like a pipe, though the system calls it a regular file.
+TEST(CTGASizeless, LoadsAsFromAFile) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "no file of size 0 that holds data here";
+#else
+    const Pixels ramp = [] {
+        Pixels out;
+        for (uint32_t k = 0; k < 300 * 100; ++k) out.push_back(k * 0x01020305u | 0x01000000u);
+        return out;
+    }();
+    Bytes runs;  // runs of 1 to 12 pixels
+    Pixels runsDecoded;
+    for (uint32_t k = 0; runsDecoded.size() < 300 * 100; ++k) {
+        const size_t n = std::min<size_t>(1 + k % 12, 300 * 100 - runsDecoded.size());
+        runs = runs + Bytes{uint8_t(0x80 | (n - 1))} + Bgra({ramp[k]});
+        runsDecoded.insert(runsDecoded.end(), n, ramp[k]);
+    }
+    const struct {
+        const char* name;
+        Bytes file;
+        Pixels pixels;
+    } cases[] = {
+        {"uncompressed", Tga(2, 32, 300, 100).Data(Bgra(ramp)).File(), ramp},
+        {"run-length", Tga(10, 32, 300, 100).Data(runs).File(), runsDecoded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SizelessFile sizeless(c.file);
+        ASSERT_TRUE(sizeless.ready);
+        const Loaded loaded = LoadPath(sizeless.path);
+        EXPECT_EQ(loaded.width, 300);
+        EXPECT_EQ(loaded.height, 100);
+        EXPECT_EQ(loaded.pixels, c.pixels);
+    }
+#endif
+}
 
 // Files that do hold the data of an 8192 x 8192 grey image, whose 256 MB
 // result cannot be had under the cap: raw bytes (a sparse file, so they cost
@@ -653,5 +958,89 @@ TEST(CTGANotEnoughMemory, RefusesWithItsLine) {
                           "TGA " + file.Path() + " : Not enough memory\n");
     }
 }
+
+// ---------------------------------------------------------------------------
+// Peak memory of a refused load: at most three times the image data that the
+// input holds (up to the fault), plus 1 MiB, however large the image it
+// announces. Resident memory is what counts; AddressSanitizer adds its own.
+
+#if defined(EARTH_MEMORY_CAP) && defined(__linux__)
+long PeakKiB() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long g_baseKiB = 0;
+long g_allowedKiB = 0;
+
+// Makes the child exit with status 4 instead when, as it exits, its peak
+// has grown by more than three times `held` bytes and 1 MiB.
+void ExpectPeakAtExit(size_t held) {
+    g_baseKiB = PeakKiB();
+    g_allowedKiB = long((3 * held + (size_t(1) << 20)) >> 10);
+    std::atexit([] {
+        if (PeakKiB() - g_baseKiB > g_allowedKiB) std::_Exit(4);
+    });
+}
+#endif
+
+struct PeakCase {
+    const char* name;
+    Tga (*make)();  // made in the test alone: some are megabytes
+    size_t held;    // image data bytes up to the fault
+    bool fromPipe;
+    Line line;
+};
+
+// 16384 x 16384 colour-mapped: runs of 128 over half of it take 2 MiB.
+constexpr size_t kHalf = 16384 * 16384 / 2 / 128 * 2;
+Tga HalfMapped() { return Tga(9, 8, 16384, 16384).Map(1, 0, 1, 24, {1, 2, 3}).Data(Repeat({0xFF, 0}, kHalf / 2)); }
+// 4096 x 4096 in 32-bit runs of 128 but for a raw packet of 127 at the end.
+constexpr size_t kNearlyAll = (4096 * 4096 / 128 - 1) * 5 + 1 + 127 * 4;
+
+const PeakCase kPeakCases[] = {
+    {"HalfCoveredFromAPipe", HalfMapped, kHalf, true, kReadError},
+    // Raw packets of one pixel carry the file past the size check.
+    {"HalfCoveredPaddedFile", [] { return HalfMapped().Tail(Bytes(kHalf + 16)); }, 2 * kHalf + 16, false,
+     kReadError},
+    {"AllButOnePixelFile",
+     [] {
+         return Tga(10, 32, 4096, 4096)
+             .Data(Repeat({0xFF, 1, 2, 3, 4}, 4096 * 4096 / 128 - 1) + Bytes{0x7E} + Bytes(127 * 4, 5));
+     },
+     kNearlyAll, false, kReadError},
+    // Nothing past the faulty packet counts, however much follows it.
+    {"PastTheEndThenNoise", [] { return Tga(11, 8, 1, 1).Data({0x81, 0}).Tail(Ramp(8 << 20)); }, 1, false,
+     kWrongFormat},
+    {"UncompressedFromAPipe", [] { return Tga(1, 8, 16384, 16384).Map(1, 0, 1, 24, {1, 2, 3}).Data(Ramp(1000)); },
+     1000, true, kReadError},
+};
+
+class PeakTest : public testing::TestWithParam<PeakCase> {};
+
+TEST_P(PeakTest, FollowsTheDataThatArrives) {
+#if !defined(EARTH_MEMORY_CAP) || !defined(__linux__)
+    GTEST_SKIP() << "resident memory is not measured here";
+#else
+    const PeakCase& c = GetParam();
+    const Bytes bytes = c.make().File();
+    int32_t width, height;
+    if (c.fromPipe) {
+        Fifo fifo(bytes);
+        const std::string line = (c.line == kWrongFormat ? "TGA " + fifo.Path() + " : Wrong format"
+                                                         : fifo.Path() + " : Error while reading file") + "\n";
+        EXPECT_CHILD_EXIT((ExpectPeakAtExit(c.held), fifo.Feed(), g_tga.Load(fifo.c_str(), &width, &height)), 1,
+                          line);
+    } else {
+        TempFile file(bytes, "peak.tga");
+        const std::string line = (c.line == kWrongFormat ? "TGA " + file.Path() + " : Wrong format"
+                                                         : file.Path() + " : Error while reading file") + "\n";
+        EXPECT_CHILD_EXIT((ExpectPeakAtExit(c.held), g_tga.Load(file.c_str(), &width, &height)), 1, line);
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, PeakTest, testing::ValuesIn(kPeakCases), testsupport::CaseName());
 
 }  // namespace
