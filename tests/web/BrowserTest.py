@@ -295,10 +295,10 @@ class Failures(unittest.TestCase):
             site.close()
 
     def test_map_too_big_for_memory(self):
-        # 2 GiB of pixels, more than the page's memory may grow to, from
-        # an 8 MB file.
+        # Just over 2 GiB of pixels (65535 x 8200 x 4 bytes), more than the
+        # page's memory may grow to, from an 8 MB file.
         site = Site()
-        site.put_map(run_length_grey_map(65535, 8000))
+        site.put_map(run_length_grey_map(65535, 8200))
         page = Page('site/index.html', folder=site.folder)
         try:
             self.assertEqual(page.wait_for_exit(), 'TGA earth.tga : Not enough memory\nExit status 1\n')
