@@ -180,10 +180,13 @@ void BM_Load(benchmark::State& state) {
 // stalls, which the repeated loads above no longer meet.
 void BM_FreshLoad(benchmark::State& state) { BM_Load(state); }
 
-// Memory as fast as the system gives it: 2 MiB pages, put in place by one call.
-void* TakeMemory(size_t bytes) {
+// Memory as fast as the system gives it, with `hugePages`: 2 MiB pages, put
+// in place by one call. Without, 4 KiB pages faulted in one at a time, as
+// the reader's new[] takes them.
+void* TakeMemory(size_t bytes, bool hugePages) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
+    if (!hugePages) return p;
     madvise(p, bytes, MADV_HUGEPAGE);
 #if defined(MADV_POPULATE_WRITE)
     madvise(p, bytes, MADV_POPULATE_WRITE);
@@ -192,9 +195,10 @@ void* TakeMemory(size_t bytes) {
 }
 
 // The floor under any loader: the file's bytes read once, and a pixel array
-// of the image's size written once.
+// of the image's size written once. Argument 1: 2 MiB pages (1) or 4 KiB (0).
 void BM_Floor(benchmark::State& state) {
     const int kind = int(state.range(0));
+    const bool hugePages = state.range(1) != 0;
     const std::string& path = FileOf(kind);
     const size_t pixelBytes = size_t(kWidth) * kHeight * 4;
     for (auto _ : state) {
@@ -202,8 +206,8 @@ void BM_Floor(benchmark::State& state) {
         fseek(fp, 0, SEEK_END);
         const size_t size = size_t(ftell(fp));
         fseek(fp, 0, SEEK_SET);
-        void* bytes = TakeMemory(size);
-        void* pixels = TakeMemory(pixelBytes);
+        void* bytes = TakeMemory(size, hugePages);
+        void* pixels = TakeMemory(pixelBytes, hugePages);
         if (!fp || !bytes || !pixels || fread(bytes, 1, size, fp) != size) {
             state.SkipWithError("floor failed");
             break;
@@ -259,7 +263,8 @@ void BM_SdlImageLoad(benchmark::State& state) {
 int main(int argc, char** argv) {
     for (int kind = 0; kind < kKinds; ++kind) {
         benchmark::RegisterBenchmark("BM_Load", BM_Load)->Arg(kind)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Arg(kind)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Args({kind, 1})->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Args({kind, 0})->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_StbLoad", BM_StbLoad)->Arg(kind)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SdlImageLoad", BM_SdlImageLoad)
             ->Arg(kind)

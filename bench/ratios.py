@@ -60,10 +60,12 @@ def row(program, what, ours, rival, sense):
         a, b = median[ours], median[rival]
         ratio = b / a if sense == "faster" else a / b
         word = "x faster" if sense == "faster" else "x the time of"
-        print(f"{what:44s} {a:9.2f} ms {b:9.2f} ms   {ratio:5.2f}{word}")
+        print(f"{what:52s} {a:9.2f} ms {b:9.2f} ms   {ratio:5.2f}{word}")
 
-print(f"{'':44s} {'ours':>12s} {'rival':>12s}")
-for k, label in enumerate(["24-bit raw", "32-bit RLE", "8-bit mapped RLE", "8-bit grey"]):
+print(f"{'':52s} {'ours':>12s} {'rival':>12s}")
+for k, label in enumerate(["24-bit raw", "32-bit RLE", "32-bit RLE, runs of 1-12", "8-bit mapped RLE", "8-bit grey"]):
+    row("TGALoadBench", f"TGA load {label} vs floor, 2 MiB pages", f"BM_Load/{k}", f"BM_Floor/{k}/1", "slower")
+    row("TGALoadBench", f"TGA load {label} vs floor, 4 KiB pages", f"BM_Load/{k}", f"BM_Floor/{k}/0", "slower")
     row("TGALoadBench", f"TGA load {label} vs stb_image", f"BM_Load/{k}", f"BM_StbLoad/{k}", "faster")
     row("TGALoadBench", f"TGA load {label} vs SDL2_image", f"BM_Load/{k}", f"BM_SdlImageLoad/{k}", "faster")
 for rle, label in [(0, "raw"), (1, "RLE")]:
