@@ -86,7 +86,7 @@ for program, prefix, where, h in [("FpsBench", "BM_Fps", "", 512), ("FpsBench", 
         spread = ""
         if g in cv and b in cv:
             spread = f" (slices' cv {100 * cv[g]['fps']:.1f}% / {100 * cv[b]['fps']:.1f}%)"
-        print(f"{f'Frames per second{where} H={h} vs bare loop':44s} {globe['fps']:9.2f}/s {bare['fps']:9.2f}/s   {ratio:5.1f}% of its rate{spread}")
+        print(f"{f'Frames per second{where} H={h} vs bare loop':52s} {globe['fps']:9.2f}/s {bare['fps']:9.2f}/s   {ratio:5.1f}% of its rate{spread}")
 parts = [(h, p, mean[f"BM_Parts{p}/{h}"]) for h in (512, 1024) for p in ("Globe", "Bare")
          if present("FpsBench", f"Frame in parts {p} H={h}", mean, (f"BM_Parts{p}/{h}",))]
 if parts:

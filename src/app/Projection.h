@@ -16,5 +16,6 @@ extern TexCoord* g_projection;  // H x H entries, row-major; malloc'ed
 
 // Allocates and fills g_projection for the current map size: across each
 // row of the disc the columns follow a sphere, half the map spanning it.
-// Entries have u <= W / 2 and v < H; the caller frees the table.
+// Entries have u <= W / 2 and v < H; the caller frees the table. A table
+// that cannot be allocated ends the process: "BuildProjection : Out of memory".
 void BuildProjection();
