@@ -40,8 +40,9 @@ public:
     //     depth other than 8, 16, 24, 32; descriptor bits 6-7 set or alpha
     //     bits other than 0, 1, 8; a colour-mapped type without entries),
     //     or a run-length packet that would end past the last pixel.
-    //   "<path> : Error while seeking file": an image ID or an unused colour
-    //     map to skip on input that cannot seek (a pipe).
+    //   "<path> : Error while seeking file": input that cannot seek (a pipe)
+    //     carrying an image ID, or any image that is not colour-mapped (its
+    //     colour map, even of length 0, is skipped by a seek).
     //   "<path> : Error while reading file": the input ends or fails before
     //     the header, the map or the image data is whole; uncompressed data
     //     that a regular file's size shows to be short, before it is read.

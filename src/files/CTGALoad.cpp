@@ -11,8 +11,9 @@ CTGA g_tga;
 
 namespace {
 
-// Data that may not fill its buffer starts in one of 64 KiB and grows as it
-// arrives: a pipe's uncompressed data, and every run of packets (see ReadRLE).
+// Data whose size the input does not tell starts in a buffer of 64 KiB that
+// grows as it arrives: a pipe's uncompressed or run-length data (a regular
+// file's run-length data gets one buffer of the file's size; see ReadRLE).
 constexpr uint64_t kFirstChunk = 64 << 10;
 
 // A data buffer of `bytes`, which a 32-bit build may not be able to count.
