@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 CTGA g_tga;
 
@@ -388,14 +387,8 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
         }
     }
 
-    // The result is allocated only now that its data is in. It is not
-    // filled: every decode path below writes every pixel, and filling first
-    // would be a pass of its own. Callers release it with delete[] like any
-    // CColor array; with a trivial destructor that is the same call to
-    // operator delete[], with no element count stored in front.
-    static_assert(std::is_trivially_destructible<CColor>::value,
-                  "delete[] must not look for an element count");
-    CColor* pixels = static_cast<CColor*>(::operator new[](size_t(count) * sizeof(CColor), std::nothrow));
+    // The result is allocated only now that its data is in.
+    CColor* pixels = new (std::nothrow) CColor[count];
     if (!pixels) Fail("Not enough memory", handle);
 
     switch (bytesPerPixel) {
