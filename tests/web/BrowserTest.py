@@ -10,6 +10,7 @@ desktop build's drawing example, and CASE one of the TestCase classes below
 (Globe, Failures, Shapes).
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -82,6 +83,12 @@ class Page:
         self.browser.close()
         self.close_server()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
 
 class Site:
     """A copy of the globe's site, to be changed: a file taken away, or
@@ -114,6 +121,12 @@ class Site:
 
     def close(self):
         self.temporary.cleanup()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 def run_length_grey_map(width, height):
@@ -174,8 +187,7 @@ class Globe(unittest.TestCase):
         return pixels
 
     def test_frames_turn(self):
-        page = Page('site/index.html')
-        try:
+        with Page('site/index.html') as page:
             self.assertEqual(page.tab.evaluate('document.title'), 'Earth')
             page.tab.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
             # Until the first frame is shown the canvas is blank; from then
@@ -199,13 +211,10 @@ class Globe(unittest.TestCase):
             self.assertEqual(page.output(), '')
             errors = [line for kind, line in page.tab.console() if kind == 'error']
             self.assertEqual(errors, [])
-        finally:
-            page.close()
 
     def test_progress_while_the_map_downloads(self):
         total = '%.1f MB' % (os.path.getsize(os.path.join(BUILD, 'site', 'earth.data')) / 1e6)
-        page = Page('site/index.html', slow=['site/earth.data'])
-        try:
+        with Page('site/index.html', slow=['site/earth.data']) as page:
             seen = []
             deadline = time.monotonic() + browser.TIMEOUT
             while time.monotonic() < deadline:
@@ -228,14 +237,11 @@ class Globe(unittest.TestCase):
             self.assertEqual(page.tab.evaluate('document.getElementById("progress").textContent'), '')
             self.assertFalse(page.in_sight('progress'))
             self.assertEqual(page.output(), '')
-        finally:
-            page.close()
 
     def test_centred_one_canvas_pixel_per_screen_pixel(self):
         for scale in (1, 2):
             with self.subTest(scale=scale):
-                page = Page('site/index.html', ['--force-device-scale-factor=%d' % scale])
-                try:
+                with Page('site/index.html', ['--force-device-scale-factor=%d' % scale]) as page:
                     page.tab.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
                     box = page.tab.evaluate('''(() => {
                         const c = document.getElementById('canvas');
@@ -249,8 +255,6 @@ class Globe(unittest.TestCase):
                     self.assertEqual((css_width * ratio, css_height * ratio), (self.H, self.H))
                     self.assertAlmostEqual(left + css_width / 2, inner_width / 2, delta=0.5)
                     self.assertAlmostEqual(top + css_height / 2, inner_height / 2, delta=0.5)
-                finally:
-                    page.close()
 
 
 class Failures(unittest.TestCase):
@@ -272,55 +276,40 @@ class Failures(unittest.TestCase):
     def test_failure_line_and_status(self):
         for path, flags, line in self.CASES:
             with self.subTest(path, flags=flags):
-                page = Page(path, flags)
-                try:
+                with Page(path, flags) as page:
                     output = page.wait_for_exit()
                     self.assertRegex(output, r'\A(%s)\nExit status 1\n\Z' % line)
                     self.assertIn(('log', output.split('\n')[0]), page.tab.console())
                     self.assertTrue(page.in_sight('output'))
-                finally:
-                    page.close()
 
     def test_map_that_cannot_be_fetched(self):
-        site = Site()
-        site.remove('earth.data')
-        page = Page('site/index.html', folder=site.folder)
-        try:
-            page.tab.wait_for('document.getElementById("output").textContent', 'a line')
-            self.assertEqual(page.output(), 'Could not load earth.data : HTTP 404 File not found\n')
-            self.assertTrue(page.in_sight('output'))
-            self.assertEqual(page.tab.evaluate('document.getElementById("progress").textContent'), '')
-        finally:
-            page.close()
-            site.close()
+        with Site() as site:
+            site.remove('earth.data')
+            with Page('site/index.html', folder=site.folder) as page:
+                page.tab.wait_for('document.getElementById("output").textContent', 'a line')
+                self.assertEqual(page.output(), 'Could not load earth.data : HTTP 404 File not found\n')
+                self.assertTrue(page.in_sight('output'))
+                self.assertEqual(page.tab.evaluate('document.getElementById("progress").textContent'), '')
 
     def test_map_too_big_for_memory(self):
         # Just over 2 GiB of pixels (65535 x 8200 x 4 bytes), more than the
         # page's memory may grow to, from an 8 MB file.
-        site = Site()
-        site.put_map(run_length_grey_map(65535, 8200))
-        page = Page('site/index.html', folder=site.folder)
-        try:
-            self.assertEqual(page.wait_for_exit(), 'TGA earth.tga : Not enough memory\nExit status 1\n')
-        finally:
-            page.close()
-            site.close()
+        with Site() as site:
+            site.put_map(run_length_grey_map(65535, 8200))
+            with Page('site/index.html', folder=site.folder) as page:
+                self.assertEqual(page.wait_for_exit(), 'TGA earth.tga : Not enough memory\nExit status 1\n')
 
     def test_line_in_sight_over_a_tall_canvas(self):
         # The window opens 2000 pixels tall, and then the renderer fails.
-        site = Site()
-        site.put_map(plain_map(2, 2000))
-        page = Page('site/index.html', ['--disable-webgl'], folder=site.folder)
-        try:
-            output = page.wait_for_exit()
-            self.assertRegex(output, r'\AError in CSDL::CreateRenderer : [^\n]+\nExit status 1\n\Z')
-            self.assertEqual(page.tab.evaluate('document.getElementById("canvas").height'), 2000)
-            for scroll in (0, 1000, 2000):
-                page.tab.evaluate('scrollTo(0, %d)' % scroll)
-                self.assertTrue(page.in_sight('output'), 'scrolled to %d' % scroll)
-        finally:
-            page.close()
-            site.close()
+        with Site() as site:
+            site.put_map(plain_map(2, 2000))
+            with Page('site/index.html', ['--disable-webgl'], folder=site.folder) as page:
+                output = page.wait_for_exit()
+                self.assertRegex(output, r'\AError in CSDL::CreateRenderer : [^\n]+\nExit status 1\n\Z')
+                self.assertEqual(page.tab.evaluate('document.getElementById("canvas").height'), 2000)
+                for scroll in (0, 1000, 2000):
+                    page.tab.evaluate('scrollTo(0, %d)' % scroll)
+                    self.assertTrue(page.in_sight('output'), 'scrolled to %d' % scroll)
 
     def test_stop_shows_its_reason(self):
         # Page, file taken away, the line.
@@ -332,30 +321,23 @@ class Failures(unittest.TestCase):
             ('pages/stops-trap/index.html', None, 'Stopped: RuntimeError: unreachable'),
         ]
         for path, missing, line in cases:
-            with self.subTest(path, missing=missing):
-                site = None
+            with self.subTest(path, missing=missing), contextlib.ExitStack() as stack:
                 folder = BUILD
                 if missing:
-                    site = Site()
+                    site = stack.enter_context(Site())
                     site.remove(missing)
                     folder = site.folder
-                page = Page(path, folder=folder)
-                try:
-                    page.tab.wait_for('document.getElementById("output").textContent', 'a line')
-                    time.sleep(0.2)  # what else the stop brings must not add a line
-                    self.assertEqual(page.output(), line + '\n')
-                    self.assertTrue(page.in_sight('output'))
-                finally:
-                    page.close()
-                    if site:
-                        site.close()
+                page = stack.enter_context(Page(path, folder=folder))
+                page.tab.wait_for('document.getElementById("output").textContent', 'a line')
+                time.sleep(0.2)  # what else the stop brings must not add a line
+                self.assertEqual(page.output(), line + '\n')
+                self.assertTrue(page.in_sight('output'))
 
     def test_opened_as_a_file(self):
         for name, address in (('index.html', 'http://127.0.0.1:8000/'),
                               ('shapes.html', 'http://127.0.0.1:8000/shapes.html')):
             with self.subTest(name):
-                page = Page('site/' + name, served=False)
-                try:
+                with Page('site/' + name, served=False) as page:
                     page.tab.wait_for('document.getElementById("output").textContent', 'a line')
                     self.assertEqual(page.output(),
                                      'This page must be served over HTTP, not opened as a file. '
@@ -363,15 +345,10 @@ class Failures(unittest.TestCase):
                                      'python3 -m http.server --bind 127.0.0.1 -d build/web/site 8000\n'
                                      'then open %s\n' % address)
                     self.assertTrue(page.in_sight('output'))
-                finally:
-                    page.close()
 
     def test_clean_end(self):
-        page = Page('pages/shapes-once/index.html')
-        try:
+        with Page('pages/shapes-once/index.html') as page:
             self.assertEqual(page.wait_for_exit(), 'Exit status 0\n')
-        finally:
-            page.close()
 
 
 class Shapes(unittest.TestCase):
@@ -385,8 +362,7 @@ class Shapes(unittest.TestCase):
                            stdout=subprocess.DEVNULL)
             picture = Image.open(os.path.join(folder, 'shapes.tga'))
             picture.load()
-        page = Page('site/shapes.html')
-        try:
+        with Page('site/shapes.html') as page:
             self.assertEqual(page.tab.evaluate('document.title'), 'Shapes')
             page.tab.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
             time.sleep(0.3)
@@ -394,8 +370,6 @@ class Shapes(unittest.TestCase):
             self.assertEqual((width, height), picture.size)
             self.assertTrue(pixels == rgba(picture), 'the canvas differs from the desktop picture')
             self.assertEqual(page.output(), '')
-        finally:
-            page.close()
 
 
 if __name__ == '__main__':
