@@ -218,10 +218,8 @@ void DecodeImage(const TGAHeader* header, const uint8_t* data, const uint8_t* en
                     DecodeData<4>(header, data, end, pixels, [](const uint8_t* p) { return ValueAt<4>(p); });
                 }
             }
-            if constexpr (kBytes == 1) {
-                // 8-bit true colour carries no colour: the pixels are opaque black.
-                std::fill(pixels, pixels + size_t(header->width) * header->height, CColor());
-            }
+            // 8-bit true colour carries no colour: its pixels stay the opaque
+            // black that the array was made of.
             break;
     }
 }
