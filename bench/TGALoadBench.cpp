@@ -33,7 +33,7 @@
 
 #include "RunRegistered.h"
 #include "ScaledMap.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "files/CTGA.h"
 
 namespace {
@@ -44,7 +44,7 @@ constexpr int kHeight = 2048;
 enum Kind { kTrueColor24, kRle32, kRle32Runs, kMapped8Rle, kGrey8, kKinds };
 const char* const kNames[kKinds] = {"truecolor24", "rle32", "rle32runs", "mapped8rle", "grey8"};
 
-std::string PathOf(int kind) { return InTempFolder("earth-load-" + std::string(kNames[kind]) + ".tga"); }
+std::string PathOf(int kind) { return testsupport::InTempFolder("earth-load-" + std::string(kNames[kind]) + ".tga"); }
 
 void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits, uint8_t depth,
                  uint8_t descriptor = 0) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/CTGA.h"
+#include "support/TempFolder.h"
 
 extern "C" [[noreturn]] void __real_exit(int status);
 
@@ -86,8 +87,7 @@ void operator delete[](void* p, size_t) noexcept { operator delete[](p); }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Refusal lines are expected by the thousand; libFuzzer reports on stderr.
     if (!freopen("/dev/null", "w", stdout)) abort();
-    const char* dir = getenv("TMPDIR");
-    g_path = std::string(dir ? dir : "/tmp") + "/tga-fuzz-" + std::to_string(getpid()) + ".tga";
+    g_path = testsupport::InTempFolder("tga-fuzz-" + std::to_string(getpid()) + ".tga");
     return 0;
 }
 
