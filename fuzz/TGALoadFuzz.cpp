@@ -33,12 +33,12 @@ bool g_loading = false;
 std::string g_path;
 
 // Arrays from new[] made during a load and not yet released.
-constexpr int kMaxLive = 8;
+constexpr int kMaxLive = TGAPackets::kMaxChunks + 8;
 void* g_live[kMaxLive];
 int g_liveCount = 0;
 
 void Track(void* p) {
-    if (g_liveCount == kMaxLive) abort();  // the reader holds at most three arrays
+    if (g_liveCount == kMaxLive) abort();  // a load holds its chunks, the map and the result
     g_live[g_liveCount++] = p;
 }
 
