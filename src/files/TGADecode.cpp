@@ -101,6 +101,17 @@ void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, De
     }
 }
 
+// `n` stored pixels from `from`, decoded into the piece at `to` in the
+// row's direction.
+template <int kBytes, int kStep, typename Decode>
+void DecodeRun(uint8_t* to, const uint8_t* from, size_t n, Decode decode) {
+    if constexpr (kStep > 0) {
+        for (size_t k = 0; k < n; ++k) Put(to + 4 * k, decode(from + k * kBytes));
+    } else {
+        for (size_t k = 0; k < n; ++k) Put(to + 4 * (n - 1 - k), decode(from + k * kBytes));
+    }
+}
+
 // Run-length packets from stored pixel `first` on, up to the end of the
 // data or the image. A stored row is decoded a piece at a time, as for
 // uncompressed rows, and a packet may run on from one piece, or row, into
@@ -153,22 +164,30 @@ TGAFit DecodePacketsAs(const TGAHeader* header, const uint8_t* packet, const uin
                     fit = TGAFit::kShort;
                     break;
                 }
+                // Most packets are short: in a block of 16 where the piece
+                // has room for one.
+                if (left <= 16 && x + 16 <= length) {
+                    if (run) {
+                        Fill16(at(x, 16), decode(packet));
+                        packet += kBytes;
+                    } else if (left == 1) {
+                        // As short as a run of one, so its end is known as soon.
+                        Put(at(x, 1), decode(packet));
+                        packet += kBytes;
+                    } else if (kCopy && size_t(end - packet) >= 64) {
+                        memcpy(at(x, 16), packet, 64);
+                        packet += left * 4;
+                    } else {
+                        DecodeRun<kBytes, kStep>(at(x, left), packet, left, decode);
+                        packet += left * kBytes;
+                    }
+                    x += left;
+                    left = 0;
+                    continue;
+                }
                 if (run) {
                     value = decode(packet);
                     packet += kBytes;
-                    if (left <= 16 && x + 16 <= kPiece && left <= length - x) {
-                        Fill16(at(x, 16), value);
-                        x += left;
-                        left = 0;
-                        continue;
-                    }
-                } else if (left == 1) {
-                    // As short as a run of one, so its end is known as soon.
-                    Put(at(x, 1), decode(packet));
-                    packet += kBytes;
-                    x += 1;
-                    left = 0;
-                    continue;
                 }
             }
             const size_t n = std::min(left, length - x);
@@ -177,16 +196,8 @@ TGAFit DecodePacketsAs(const TGAHeader* header, const uint8_t* packet, const uin
                 for (size_t k = 0; k < blocks; ++k) Fill16(at(x + 16 * k, 16), value);
             } else if (run) {
                 Fill(at(x, n), n, value);
-            } else if (kCopy && n <= 16 && x + 16 <= kPiece && size_t(end - packet) >= 64) {
-                memcpy(at(x, 16), packet, 64);
-                packet += n * 4;
             } else {
-                uint8_t* to = at(x, n);
-                if constexpr (kStep > 0) {
-                    for (size_t k = 0; k < n; ++k) Put(to + 4 * k, decode(packet + k * kBytes));
-                } else {
-                    for (size_t k = 0; k < n; ++k) Put(to + 4 * (n - 1 - k), decode(packet + k * kBytes));
-                }
+                DecodeRun<kBytes, kStep>(at(x, n), packet, n, decode);
                 packet += n * kBytes;
             }
             x += n;

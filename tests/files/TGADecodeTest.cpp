@@ -115,12 +115,15 @@ TEST_P(DecodeCutTest, GivesThePixelsPieceByPiece) {
     const auto starts = PacketStarts(parts);
     for (size_t k = 1; k + 1 < starts.size(); k += c.every) {
         SCOPED_TRACE("cut before packet " + std::to_string(k));
-        const size_t cut = starts[k].first;
+        // Each piece in an array of its own, so that a read past it is
+        // one past an allocation.
+        const Bytes before(parts.data.begin(), parts.data.begin() + long(starts[k].first));
+        const Bytes after(parts.data.begin() + long(starts[k].first), parts.data.end());
         std::vector<CColor> pixels(c.pixels.size());
-        EXPECT_EQ(TGADecodePackets(&parts.header, parts.map.data(), parts.data.data(), cut, 0, pixels.data()),
+        EXPECT_EQ(TGADecodePackets(&parts.header, parts.map.data(), before.data(), before.size(), 0, pixels.data()),
                   TGAFit::kShort);
-        EXPECT_EQ(TGADecodePackets(&parts.header, parts.map.data(), parts.data.data() + cut, parts.data.size() - cut,
-                                   starts[k].second, pixels.data()),
+        EXPECT_EQ(TGADecodePackets(&parts.header, parts.map.data(), after.data(), after.size(), starts[k].second,
+                                   pixels.data()),
                   TGAFit::kWhole);
         Pixels out;
         for (const CColor& p : pixels) out.push_back(p.Value());

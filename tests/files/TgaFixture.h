@@ -228,8 +228,7 @@ inline std::vector<DecodeCase> DecodeCases() {
         {"RawPacketOfOne", Tga(10, 32, 2, 1).Data(Bytes{0x00} + pixel + Bytes{0x00} + Bgra({kSix[1]})), 2, 1,
          {0x80102030, kSix[1]}},
         {"RawPacketOf128", Tga(11, 8, 16, 8).Data(Bytes{0x7F} + ramp), 16, 8, rampDecoded},
-        // Raw 32-bit pixels are copied in blocks of 16 where the data holds
-        // them: not for the last packet's 15.
+        // Raw 32-bit pixels up to the data's last byte.
         {"RawPacketsToTheEnd", Tga(10, 32, 16, 1).Data(Bytes{0x00} + pixel + Bytes{0x0E} + Bgra(Pixels(15, kSix[3]))),
          16, 1, Pixels{0x80102030} + Pixels(15, kSix[3])},
         {"RunOfOne", Tga(10, 32, 2, 1).Data(Bytes{0x80} + pixel + Bytes{0x80} + Bgra({kSix[1]})), 2, 1,
