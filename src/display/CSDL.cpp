@@ -1,9 +1,10 @@
 #include "display/CSDL.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "display/ErrorLine.h"
 
 CSDL g_sdl;
 
@@ -97,6 +98,6 @@ int CSDL::GetNumVideoDrivers() { return SDL_GetNumVideoDrivers(); }
 const char* CSDL::GetVideoDriver(int index) { return SDL_GetVideoDriver(index); }
 
 void CSDL::Fail(const char* operation) {
-    printf("Error in %s : %s\n", operation, SDL_GetError());
+    PrintErrorLine(operation, SDL_GetError());
     exit(1);
 }
