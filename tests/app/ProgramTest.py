@@ -198,24 +198,40 @@ class Failures(unittest.TestCase):
 class NoDisplay(unittest.TestCase):
     """Without a display and without SDL_VIDEODRIVER, SDL's own line and
     status 1 at once, rather than a run on the offscreen driver that shows
-    nothing."""
-
-    # Debian's SDL2 lists these drivers besides offscreen, dummy and evdev.
-    LINE = 'Error in CSDL::Init : x11,wayland,KMSDRM not available\n'
+    nothing; and that line alone, with nothing on standard error. Of Debian's
+    drivers that show a window (x11, wayland, KMSDRM) SDL tries those whose
+    display the environment names, and KMSDRM always."""
 
     def test_says_so_and_ends(self):
         if glob.glob('/dev/dri/card*'):
             self.skipTest('a DRM device is there, on which SDL may start without a display')
-        # An empty SDL_VIDEODRIVER asks for no driver either.
-        for driver in (None, ''):
-            with self.subTest(driver=driver):
-                run = Run(tga_bytes(64, 32), {'DISPLAY': None, 'WAYLAND_DISPLAY': None, 'SDL_VIDEODRIVER': driver})
-                try:
-                    status, out, err = run.finish(timeout=10)
-                finally:
-                    run.close()
-                self.assertEqual(out, self.LINE)
-                self.assertEqual(status, 1, err)
+        with tempfile.TemporaryDirectory(prefix='earth-runtime-') as runtime:
+            cases = [
+                # A root shell or a service; an empty SDL_VIDEODRIVER asks
+                # for no driver either.
+                ('nothing', {}, 'KMSDRM'),
+                ('an empty SDL_VIDEODRIVER', {'SDL_VIDEODRIVER': ''}, 'KMSDRM'),
+                ('a relative runtime folder', {'XDG_RUNTIME_DIR': 'run', 'WAYLAND_DISPLAY': 'wayland-0'}, 'KMSDRM'),
+                # A login without a desktop, whose runtime folder holds no
+                # compositor's socket.
+                ('a runtime folder', {'XDG_RUNTIME_DIR': runtime}, 'wayland,KMSDRM'),
+                # With DISPLAY set SDL starts D-Bus, whose library leaks at
+                # the failure's exit, which SDL_Quit does not precede.
+                ('an X display without its server', dict(GL_LEAKS_OFF, DISPLAY=':59999'), 'x11,KMSDRM'),
+            ]
+            for name, env, drivers in cases:
+                with self.subTest(name):
+                    full_env = {'DISPLAY': None, 'WAYLAND_DISPLAY': None, 'WAYLAND_SOCKET': None,
+                                'XDG_RUNTIME_DIR': None, 'SDL_VIDEODRIVER': None}
+                    full_env.update(env)
+                    run = Run(tga_bytes(64, 32), full_env)
+                    try:
+                        status, out, err = run.finish(timeout=10)
+                    finally:
+                        run.close()
+                    self.assertEqual(out, 'Error in CSDL::Init : %s not available\n' % drivers)
+                    self.assertEqual(err, '')
+                    self.assertEqual(status, 1)
 
 
 class Offscreen(unittest.TestCase):
