@@ -22,7 +22,9 @@ endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
 if(WIN32)
   # No link time in the PE header (its checksum then stays the same too).
-  add_link_options(-Wl,--no-insert-timestamp)
+  # Release programs are stripped as they are linked, since strip would
+  # stamp the header with a time again.
+  add_link_options(-Wl,--no-insert-timestamp $<$<CONFIG:Release>:-s>)
 endif()
 
 # earth_harden(TARGET...): what Debian's hardening=+all gives its packages,

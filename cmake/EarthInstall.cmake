@@ -33,6 +33,14 @@ endforeach()
 # (src/display/CMakeLists.txt).
 install(TARGETS display files sdl2 EXPORT EarthTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT framework)
+# CPack strips the program (CPACK_STRIP_FILES); the libraries lose their
+# debug information as Debian's tools strip them, keeping their symbols.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  foreach(library $<TARGET_FILE_NAME:display> $<TARGET_FILE_NAME:files>)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --enable-deterministic-archives
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/\${library}\" COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+endif()" COMPONENT framework)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/display ${PROJECT_SOURCE_DIR}/src/files
   DESTINATION ${EARTH_INSTALL_INCLUDEDIR} COMPONENT framework
   FILES_MATCHING PATTERN "*.h")

@@ -7,7 +7,10 @@ set(CPACK_PACKAGE_NAME earth)
 set(CPACK_PACKAGE_VENDOR ${EARTH_MAINTAINER_NAME})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turning globe on SDL2, and the framework it is drawn with")
 set(CPACK_VERBATIM_VARIABLES ON)
-set(CPACK_STRIP_FILES ON)
+# The Windows program is stripped as it is linked (cmake/EarthFlags.cmake).
+if(NOT WIN32)
+  set(CPACK_STRIP_FILES ON)
+endif()
 # CPack writes the archive generators' entries in the order the file system
 # lists them and with the builder's owner; they are written again sorted.
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/EarthRepack.cmake)
