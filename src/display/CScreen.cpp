@@ -22,6 +22,7 @@ uint64_t PixelCount(int32_t width, int32_t height) {
 }  // namespace
 
 void CScreen::Open(const char* title, int width, int height) {
+    ChooseVideoDrivers();
     g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     this->width = width;
     this->height = height;
