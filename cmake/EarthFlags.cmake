@@ -38,6 +38,8 @@ endif()
 set(EARTH_HARDEN_ELF OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL Linux AND NOT EARTH_SANITIZE)
   set(EARTH_HARDEN_ELF ON)
+  include(CheckPIESupported)
+  check_pie_supported()  # then POSITION_INDEPENDENT_CODE links programs as PIE
 endif()
 function(earth_harden)
   if(WIN32)
@@ -52,8 +54,6 @@ function(earth_harden)
   if(NOT EARTH_HARDEN_ELF)
     return()
   endif()
-  include(CheckPIESupported)
-  check_pie_supported()
   # _FORTIFY_SOURCE needs optimisation, which only Debug builds go without.
   set(flags -fstack-protector-strong -fstack-clash-protection -fno-ident
     $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
