@@ -30,8 +30,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(ARCHIVE_EXTRACT INPUT ${package} DESTINATION ${tree})
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${tree} ${tree}/*)
     list(SORT files)
+    # A zip's times are of two seconds: rounded down here, as zip would
+    # round an odd one up.
+    math(EXPR even "${epoch} - ${epoch} % 2")
     foreach(file IN LISTS files)
-      execute_process(COMMAND touch -d @${epoch} ${tree}/${file} COMMAND_ERROR_IS_FATAL ANY)
+      execute_process(COMMAND touch -d @${even} ${tree}/${file} COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
     # -X: no owner or extended times; -D: no folder entries, as CPack writes
     # none. The entries' DOS times are local: the same in every time zone
