@@ -1,7 +1,8 @@
 #include "display/CSDL.h"
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "display/ErrorLine.h"
 
 CSDL g_sdl;
 
@@ -69,6 +70,6 @@ int CSDL::GetNumVideoDrivers() { return SDL_GetNumVideoDrivers(); }
 const char* CSDL::GetVideoDriver(int index) { return SDL_GetVideoDriver(index); }
 
 void CSDL::Fail(const char* operation) {
-    printf("Error in %s : %s\n", operation, SDL_GetError());
+    PrintErrorLine(operation, SDL_GetError());
     exit(1);
 }

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "display/CSDL.h"
+#include "display/ErrorLine.h"
 
 CScreen g_screen;
 
@@ -81,6 +81,6 @@ void CScreen::Close() {
 }
 
 void CScreen::Fail(const char* operation, const char* message) {
-    printf("Error in %s : %s\n", operation, message);
+    PrintErrorLine(operation, message);
     exit(1);
 }
