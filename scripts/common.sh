@@ -9,7 +9,7 @@ earth_started=$SECONDS
 step() { echo "== $* ($((SECONDS - earth_started)) s)"; }
 
 # take_turns FD FILE WHAT: locks FILE through descriptor FD, waiting with a
-# progress line every 15 s while another run, doing WHAT, holds it. The lock
+# progress line every 10 s while another run, doing WHAT, holds it. The lock
 # lasts while FD is open: to the end of the script, or of the $(...) that
 # took it.
 take_turns() {
