@@ -11,12 +11,10 @@
 #include "RunRegistered.h"
 #include "app/Globe.h"
 #include "app/Projection.h"
-#include "display/CScreen.h"
 
 namespace {
 
-// A 2H x H map with distinct texels, the table for it, and the screen's
-// buffer set up directly, without SDL.
+// A 2H x H map with distinct texels, the table for it, and a frame buffer.
 struct Scene {
     std::vector<CColor> texels;
     std::vector<CColor> buffer;
@@ -30,34 +28,35 @@ struct Scene {
         BuildProjection();
         buffer.resize(size_t(H) * size_t(H));
         source.assign(texels.begin(), texels.begin() + long(buffer.size()));
-        g_screen.width = H;
-        g_screen.height = H;
-        g_screen.pixels = buffer.data();
     }
     ~Scene() {
         free(g_projection);
         g_projection = nullptr;
-        g_screen.pixels = nullptr;
+    }
+
+    CopyKernel Draw(int offset, CopyKernel kernel = kVectorKernel) {
+        return DrawGlobe(g_projection, g_texHeight, texels.data(), g_texWidth, offset, buffer.data(), g_texHeight,
+                         kernel);
     }
 };
 
-// The loop DrawGlobe picks on this processor, and the portable one; the
-// label says which loop ran.
-void DrawFrames(benchmark::State& state, FrameLoop loop) {
+// The kernel DrawGlobe picks on this processor, and the portable one; the
+// label says which kernel ran.
+void DrawFrames(benchmark::State& state, CopyKernel kernel) {
     Scene scene(int32_t(state.range(0)));
     int offset = 0;
-    FrameLoop ran = loop;
+    CopyKernel ran = kernel;
     for (auto _ : state) {
-        ran = DrawGlobe(scene.texels.data(), offset, loop);
+        ran = scene.Draw(offset, kernel);
         benchmark::DoNotOptimize(scene.buffer.data());
         benchmark::ClobberMemory();
         offset = offset == 0 ? g_texWidth - 1 : offset - 1;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.buffer.size()) * 4);
-    state.SetLabel(ran == FrameLoop::kAvx2 ? "AVX2 loop" : "portable loop");
+    state.SetLabel(KernelName(ran));
 }
 
-void BM_DrawGlobe(benchmark::State& state) { DrawFrames(state, FrameLoop::kAvx2); }
+void BM_DrawGlobe(benchmark::State& state) { DrawFrames(state, kVectorKernel); }
 
 // In the program the renderer's upload and present run between two frames
 // and pass their own megabytes through the cache. These variants write a
@@ -77,7 +76,7 @@ void BM_DrawGlobeCold(benchmark::State& state) {
         state.PauseTiming();
         Evict();
         state.ResumeTiming();
-        DrawGlobe(scene.texels.data(), offset);
+        scene.Draw(offset);
         benchmark::DoNotOptimize(scene.buffer.data());
         benchmark::ClobberMemory();
         offset = offset == 0 ? g_texWidth - 1 : offset - 1;
@@ -95,7 +94,7 @@ void BM_MemcpyCold(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-void BM_DrawGlobePortable(benchmark::State& state) { DrawFrames(state, FrameLoop::kPortable); }
+void BM_DrawGlobePortable(benchmark::State& state) { DrawFrames(state, CopyKernel::kPortable); }
 
 void BM_Memcpy(benchmark::State& state) {
     Scene scene(int32_t(state.range(0)));

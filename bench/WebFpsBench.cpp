@@ -1,9 +1,10 @@
 // Frames per second of the web build in a headless Chromium: the globe's page
 // beside the page of bare_present's loop built the same way. One repetition
 // is one slice: a fresh browser on a fresh local server, driven by
-// tests/web/measure.py, which counts the texture uploads (one per frame)
-// over kSlice seconds. Run with repetitions in random interleaving, the two
-// pages' slices take turns, as FpsBench's programs do.
+// tests/web/measure.py under the Python that has Selenium, which counts the
+// texture uploads (one per frame) over kSlice seconds. Run with repetitions
+// in random interleaving, the two pages' slices take turns, as FpsBench's
+// programs do.
 //
 // Needs the pages: scripts/web-build, then point EARTH_WEB_BUILD at its
 // folder (default build/web of the source tree).
@@ -26,8 +27,8 @@ std::string WebBuild() {
 
 // The frame rate of one slice of `page` ("globe" or "bare"), or 0.
 double SliceRate(const char* page) {
-    const std::string command = std::string("python3 '" EARTH_SOURCE_DIR "/tests/web/measure.py' slice '") +
-                                WebBuild() + "' " + page + " " + std::to_string(kSlice);
+    std::string command = "'" EARTH_PYTHON "' '" EARTH_SOURCE_DIR "/tests/web/measure.py' slice ";
+    command += "'" + WebBuild() + "' " + page + " " + std::to_string(kSlice);
     FILE* in = popen(command.c_str(), "r");
     if (!in) return 0;
     double rate = 0;

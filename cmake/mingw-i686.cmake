@@ -20,10 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests and discovery run the .exe files through Wine.
+# Tests and discovery run the .exe files through Wine, by cmake/wine-run,
+# which runs a program once more when Wine itself crashes.
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  find_program(EARTH_WINE wine)
-  if(EARTH_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${EARTH_WINE})
-  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 endif()

@@ -10,18 +10,17 @@
 #include "app/Globe.h"
 #include "app/Projection.h"
 #include "display/CColor.h"
-#include "display/CScreen.h"
 #include "files/CTGA.h"
 
 namespace {
 
 // One icon pixel: the mean colour of the disc's pixels in its box of the
 // frame, and as opaque as the share of the box the disc covers.
-CColor Average(int x0, int x1, int y0, int y1) {
+CColor Average(const CColor* frame, int x0, int x1, int y0, int y1) {
     const int H = g_texHeight;
     unsigned long r = 0, g = 0, b = 0, inside = 0;
     for (int y = y0; y < y1; ++y) {
-        const CColor* row = g_screen.pixels + size_t(y) * size_t(H);
+        const CColor* row = frame + size_t(y) * size_t(H);
         const TexCoord* entry = g_projection + size_t(y) * size_t(H);
         for (int x = x0; x < x1; ++x) {
             // Only a pixel outside the disc has both 0.
@@ -53,26 +52,22 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     BuildProjection();
-    // The frame goes to the screen's buffer without a window.
-    g_screen.width = H;
-    g_screen.height = H;
-    g_screen.pixels = new CColor[size_t(H) * size_t(H)];
+    CColor* frame = new CColor[size_t(H) * size_t(H)];
     // Turned so that Africa and Europe face the viewer: the left limb at
     // 75 degrees west.
-    DrawGlobe(texels, int(int64_t(g_texWidth) * 105 / 360));
+    DrawGlobe(g_projection, H, texels, g_texWidth, int(int64_t(g_texWidth) * 105 / 360), frame, H);
 
     CColor* icon = new CColor[size_t(size) * size_t(size)];
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             icon[size_t(y) * size_t(size) + size_t(x)] =
-                Average(x * H / size, (x + 1) * H / size, y * H / size, (y + 1) * H / size);
+                Average(frame, x * H / size, (x + 1) * H / size, y * H / size, (y + 1) * H / size);
         }
     }
     g_tga.Save(argv[3], size, size, icon, false);
 
     delete[] icon;
-    delete[] g_screen.pixels;
-    g_screen.pixels = nullptr;
+    delete[] frame;
     free(g_projection);
     delete[] texels;
     return 0;

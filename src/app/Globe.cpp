@@ -3,20 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/CScreen.h"
-
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define EARTH_FRAME_AVX2 1
+#if EARTH_COPY_AVX2
 #include <immintrin.h>
-#else
-#define EARTH_FRAME_AVX2 0
 #endif
-
-#if defined(__aarch64__)
-#define EARTH_FRAME_NEON 1
+#if EARTH_COPY_NEON
 #include <arm_neon.h>
-#else
-#define EARTH_FRAME_NEON 0
 #endif
 
 namespace {
@@ -29,17 +20,29 @@ inline CColor Texel(const CColor* texels, size_t W, TexCoord t, uint32_t offset)
     return texels[size_t(t.v) * W + k];
 }
 
-void CopyPortable(const CColor* texels, uint32_t offset) {
-    const int32_t H = g_texHeight;
-    const size_t W = size_t(g_texWidth);
-    const TexCoord* entry = g_projection;
-    CColor* row = g_screen.pixels;
-    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
+// What a frame reads and where it goes, as DrawGlobe takes them.
+struct Frame {
+    const TexCoord* table;
+    int32_t side;
+    const CColor* texels;
+    int32_t texWidth;
+    CColor* pixels;
+    int32_t stride;
+};
+
+void CopyPortable(const Frame& f, uint32_t offset) {
+    const int32_t H = f.side;
+    const size_t W = size_t(f.texWidth);
+    const CColor* texels = f.texels;
+    const int32_t stride = f.stride;
+    const TexCoord* entry = f.table;
+    CColor* row = f.pixels;
+    for (int32_t i = 0; i < H; ++i, row += stride, entry += H) {
         for (int32_t j = 0; j < H; ++j) row[j] = Texel(texels, W, entry[j], offset);
     }
 }
 
-#if EARTH_FRAME_AVX2
+#if EARTH_COPY_AVX2
 // Eight entries at a time, their columns wrapped by a compare and a
 // subtraction. Where the eight texels lie within the sixteen from the first
 // one's on, two loads, a permutation of each and a blend read them; elsewhere
@@ -49,9 +52,11 @@ void CopyPortable(const CColor* texels, uint32_t offset) {
 static_assert(offsetof(TexCoord, u) == 0 && offsetof(TexCoord, v) == 2, "TexCoord lanes are u | v << 16");
 
 // The gather's indices are signed 32-bit, so the map has below 2^31 texels.
-__attribute__((target("avx2"))) void CopyAvx2(const CColor* texels, uint32_t offset) {
-    const int32_t H = g_texHeight;
-    const int32_t W = g_texWidth;
+__attribute__((target("avx2"))) void CopyAvx2(const Frame& f, uint32_t offset) {
+    const int32_t H = f.side;
+    const int32_t W = f.texWidth;
+    const CColor* texels = f.texels;
+    const int32_t stride = f.stride;
     const size_t texelCount = size_t(W) * size_t(H);
     const __m256i lowHalf = _mm256_set1_epi32(0xFFFF);
     const __m256i width = _mm256_set1_epi32(W);
@@ -59,9 +64,9 @@ __attribute__((target("avx2"))) void CopyAvx2(const CColor* texels, uint32_t off
     const __m256i turn = _mm256_set1_epi32(int32_t(offset));
     const __m256i lastOfFirstLoad = _mm256_set1_epi32(7);
     const __m256i beyondSixteen = _mm256_set1_epi32(~15);
-    const TexCoord* entry = g_projection;
-    CColor* row = g_screen.pixels;
-    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
+    const TexCoord* entry = f.table;
+    CColor* row = f.pixels;
+    for (int32_t i = 0; i < H; ++i, row += stride, entry += H) {
         int32_t j = 0;
         for (; j + 8 <= H; j += 8) {
             const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entry + j));
@@ -94,13 +99,9 @@ __attribute__((target("avx2"))) void CopyAvx2(const CColor* texels, uint32_t off
     }
 }
 
-bool CanRunAvx2() {
-    const uint64_t texels = uint64_t(uint32_t(g_texWidth)) * uint64_t(uint32_t(g_texHeight));
-    return __builtin_cpu_supports("avx2") && texels <= uint64_t(INT32_MAX);
-}
 #endif
 
-#if EARTH_FRAME_NEON
+#if EARTH_COPY_NEON
 // Four entries at a time, their columns wrapped by a compare and a
 // subtraction. Where the four texels lie within the sixteen from the first
 // one's on, one table lookup over those sixteen reads them; elsewhere each is
@@ -110,18 +111,20 @@ bool CanRunAvx2() {
 // Each entry is read as a 32-bit lane: u in the low half, v in the high half.
 // Indices are 32-bit unsigned, which any map of 16-bit sizes fits. Loads and
 // stores go through bytes, so nothing relies on alignment.
-void CopyNeon(const CColor* texels, uint32_t offset) {
-    const int32_t H = g_texHeight;
-    const uint32_t W = uint32_t(g_texWidth);
+void CopyNeon(const Frame& f, uint32_t offset) {
+    const int32_t H = f.side;
+    const uint32_t W = uint32_t(f.texWidth);
+    const CColor* texels = f.texels;
+    const int32_t stride = f.stride;
     const size_t texelCount = size_t(W) * size_t(H);
     const uint32x4_t lowHalf = vdupq_n_u32(0xFFFF);
     const uint32x4_t width = vdupq_n_u32(W);
     const uint32x4_t turn = vdupq_n_u32(offset);
     // Byte n of a lane is byte n of the texel the lane names.
     const uint8x16_t byteInTexel = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
-    const TexCoord* entry = g_projection;
-    CColor* row = g_screen.pixels;
-    for (int32_t i = 0; i < H; ++i, row += g_screen.width, entry += H) {
+    const TexCoord* entry = f.table;
+    CColor* row = f.pixels;
+    for (int32_t i = 0; i < H; ++i, row += stride, entry += H) {
         int32_t j = 0;
         for (; j + 4 <= H; j += 4) {
             const uint32x4_t e = vreinterpretq_u32_u8(vld1q_u8(reinterpret_cast<const uint8_t*>(entry + j)));
@@ -155,20 +158,55 @@ void CopyNeon(const CColor* texels, uint32_t offset) {
 
 }  // namespace
 
-FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted) {
-#if EARTH_FRAME_AVX2
-    if (wanted == FrameLoop::kAvx2 && CanRunAvx2()) {
-        CopyAvx2(texels, uint32_t(offset));
-        return FrameLoop::kAvx2;
-    }
-#elif EARTH_FRAME_NEON
-    if (wanted == FrameLoop::kNeon) {
-        CopyNeon(texels, uint32_t(offset));
-        return FrameLoop::kNeon;
-    }
+bool KernelRuns(CopyKernel kernel) {
+    switch (kernel) {
+        case CopyKernel::kPortable:
+            return true;
+        case CopyKernel::kAvx2:
+#if EARTH_COPY_AVX2
+            return __builtin_cpu_supports("avx2");
 #else
-    (void)wanted;
+            return false;
 #endif
-    CopyPortable(texels, uint32_t(offset));
-    return FrameLoop::kPortable;
+        case CopyKernel::kNeon:
+            return EARTH_COPY_NEON;
+    }
+    return false;
+}
+
+const char* KernelName(CopyKernel kernel) {
+    switch (kernel) {
+        case CopyKernel::kAvx2:
+            return "AVX2 loop";
+        case CopyKernel::kNeon:
+            return "NEON loop";
+        case CopyKernel::kPortable:
+            break;
+    }
+    return "portable loop";
+}
+
+CopyKernel DrawGlobe(const TexCoord* table, int32_t side, const CColor* texels, int32_t texWidth, int offset,
+                     CColor* frame, int32_t stride, CopyKernel wanted) {
+    const Frame f{table, side, texels, texWidth, frame, stride};
+    // The gather's indices are signed 32-bit.
+    const uint64_t texelCount = uint64_t(uint32_t(texWidth)) * uint64_t(uint32_t(side));
+    if (!KernelRuns(wanted) || (wanted == CopyKernel::kAvx2 && texelCount > uint64_t(INT32_MAX))) {
+        wanted = CopyKernel::kPortable;
+    }
+    switch (wanted) {
+#if EARTH_COPY_AVX2
+        case CopyKernel::kAvx2:
+            CopyAvx2(f, uint32_t(offset));
+            return CopyKernel::kAvx2;
+#endif
+#if EARTH_COPY_NEON
+        case CopyKernel::kNeon:
+            CopyNeon(f, uint32_t(offset));
+            return CopyKernel::kNeon;
+#endif
+        default:
+            CopyPortable(f, uint32_t(offset));
+            return CopyKernel::kPortable;
+    }
 }

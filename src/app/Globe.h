@@ -2,30 +2,48 @@
 
 // The frame copy: each window pixel gets the map texel its table entry names,
 // with the column turned by the frame's offset.
-//
-// What it needs: g_projection, H x H entries with u <= W and v < H (so one
-// subtraction wraps u + offset), and the sizes g_texWidth and g_texHeight;
-// a map of W x H texels; the screen's buffer, H rows of g_screen.width >= H
-// pixels; 0 <= offset < W.
+
+#include <cstdint>
 
 #include "app/Projection.h"
 #include "display/CColor.h"
 
-// Which loop copies a frame: pixel by pixel, or eight pixels at a time with
-// AVX2 (x86-64 and 32-bit x86), or four with NEON (aarch64). All write the
-// same frame.
-enum class FrameLoop { kPortable, kAvx2, kNeon };
+// Which kernel copies a frame: pixel by pixel, eight pixels at a time with
+// AVX2, or four with NEON. All write the same frame.
+enum class CopyKernel { kPortable, kAvx2, kNeon };
 
-// This build's vector loop: NEON on aarch64, where every processor has it,
-// AVX2 elsewhere.
-#if defined(__aarch64__)
-constexpr FrameLoop kVectorLoop = FrameLoop::kNeon;
+// The kernels a build has besides the portable one: AVX2 where GCC or clang
+// builds for x86-64 or 32-bit x86 (it runs where the processor has it),
+// NEON on aarch64, where every processor has it.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define EARTH_COPY_AVX2 1
 #else
-constexpr FrameLoop kVectorLoop = FrameLoop::kAvx2;
+#define EARTH_COPY_AVX2 0
+#endif
+#if defined(__aarch64__)
+#define EARTH_COPY_NEON 1
+#else
+#define EARTH_COPY_NEON 0
 #endif
 
-// Writes every pixel of g_screen.pixels: the texel at column (u + offset)
-// mod W and row v of `texels` for each table entry. Runs `wanted` where it
-// can (kAvx2 needs the processor's AVX2 and a map below 2^31 texels, kNeon
-// an aarch64 build; else the portable loop runs) and returns the loop that ran.
-FrameLoop DrawGlobe(const CColor* texels, int offset, FrameLoop wanted = kVectorLoop);
+// This build's vector kernel, the one DrawGlobe runs unless told otherwise.
+constexpr CopyKernel kVectorKernel = EARTH_COPY_NEON ? CopyKernel::kNeon
+                                     : EARTH_COPY_AVX2 ? CopyKernel::kAvx2
+                                                       : CopyKernel::kPortable;
+
+// True when this build has `kernel` and this processor can run it, so that
+// DrawGlobe runs it on a map below 2^31 texels (AVX2's limit).
+bool KernelRuns(CopyKernel kernel);
+
+// "portable loop", "AVX2 loop" or "NEON loop", as tests and benchmarks
+// print it.
+const char* KernelName(CopyKernel kernel);
+
+// Writes `side` rows of `side` pixels at `frame`, `stride` pixels apart: for
+// each entry of `table` (side x side, u <= texWidth, v < side) the texel at
+// column (u + offset) mod texWidth and row v of `texels` (side rows of
+// texWidth). Needs 0 <= offset < texWidth and stride >= side. Runs `wanted`
+// where KernelRuns says so and the map is below 2^31 texels, else the
+// portable loop; returns the kernel that ran.
+CopyKernel DrawGlobe(const TexCoord* table, int32_t side, const CColor* texels, int32_t texWidth, int offset,
+                     CColor* frame, int32_t stride, CopyKernel wanted = kVectorKernel);

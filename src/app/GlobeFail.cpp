@@ -1,9 +1,10 @@
 #include "app/GlobeFail.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "files/FailLine.h"
+
 void GlobeFail(const char* subject, const char* message) {
-    printf("%s : %s\n", subject, message);
+    PrintFailLine(subject, message);
     exit(1);
 }

@@ -8,7 +8,7 @@
 void RunFrames(const CColor* texels) {
     int offset = 0;
     while (!g_input.IsQuit()) {
-        DrawGlobe(texels, offset);
+        DrawGlobe(g_projection, g_texHeight, texels, g_texWidth, offset, g_screen.pixels, g_screen.width);
         offset = offset - 1;
         if (offset < 0) offset += g_texWidth;
         g_screen.Present();

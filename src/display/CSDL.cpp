@@ -1,39 +1,12 @@
 #include "display/CSDL.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
+
+#include "display/ErrorLine.h"
 
 CSDL g_sdl;
 
-namespace {
-
-// Drivers that run without showing anything.
-bool ShowsNothing(const char* driver) {
-    return strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0 || strcmp(driver, "evdev") == 0;
-}
-
-}  // namespace
-
 void CSDL::Init(Uint32 flags) {
-    // SDL 2.26 falls back to its offscreen driver when there is no display,
-    // and the program would run unseen. Unless a driver is asked for, SDL
-    // gets the list of the others, so that it fails with its own text.
-    if (flags & SDL_INIT_VIDEO) {
-        const char* asked = GetHint(SDL_HINT_VIDEODRIVER);
-        if (!asked || !*asked) {
-            std::string drivers;
-            for (int i = 0, count = GetNumVideoDrivers(); i < count; ++i) {
-                const char* driver = GetVideoDriver(i);
-                if (ShowsNothing(driver)) continue;
-                if (!drivers.empty()) drivers += ',';
-                drivers += driver;
-            }
-            // Above the environment, where an empty SDL_VIDEODRIVER asks for nothing.
-            SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
-        }
-    }
     if (SDL_Init(flags) != 0) Fail("CSDL::Init");
 }
 
@@ -97,6 +70,6 @@ int CSDL::GetNumVideoDrivers() { return SDL_GetNumVideoDrivers(); }
 const char* CSDL::GetVideoDriver(int index) { return SDL_GetVideoDriver(index); }
 
 void CSDL::Fail(const char* operation) {
-    printf("Error in %s : %s\n", operation, SDL_GetError());
+    PrintErrorLine(operation, SDL_GetError());
     exit(1);
 }

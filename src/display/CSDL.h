@@ -8,9 +8,7 @@
 // and exits with status 1, so a member that returns has worked.
 class CSDL {
 public:
-    // Fails on any non-zero result. With SDL_INIT_VIDEO and no video driver
-    // asked for (SDL_VIDEODRIVER, as hint or environment variable), SDL may
-    // take only the drivers that show a window, never offscreen or dummy.
+    // Fails on any non-zero result.
     void Init(Uint32 flags);
     // Fails on a null window.
     SDL_Window* CreateWindow(const char* title, int x, int y, int w, int h, Uint32 flags);

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "display/CSDL.h"
+#include "display/ErrorLine.h"
 
 CScreen g_screen;
 
@@ -22,6 +22,7 @@ uint64_t PixelCount(int32_t width, int32_t height) {
 }  // namespace
 
 void CScreen::Open(const char* title, int width, int height) {
+    ChooseVideoDrivers();
     g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     this->width = width;
     this->height = height;
@@ -80,6 +81,6 @@ void CScreen::Close() {
 }
 
 void CScreen::Fail(const char* operation, const char* message) {
-    printf("Error in %s : %s\n", operation, message);
+    PrintErrorLine(operation, message);
     exit(1);
 }

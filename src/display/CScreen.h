@@ -22,9 +22,13 @@ public:
     SDL_Texture* texture = nullptr;
     CColor* pixels = nullptr;
 
-    // Initialises SDL (timer and video) and makes a shown window of
-    // width x height with an accelerated renderer.
+    // Chooses the video drivers, initialises SDL (timer and video) and makes
+    // a shown window of width x height with an accelerated renderer.
     void Open(const char* title, int width, int height);
+    // Unless SDL_VIDEODRIVER asks for a video driver, gives SDL the list of
+    // its drivers that show a window and can reach a display here, in SDL's
+    // own order (offscreen and dummy only when asked for). Before SDL starts.
+    void ChooseVideoDrivers();
     // Makes the ARGB8888 static texture and the pixel buffer, all zero bytes
     // (not opaque black); a buffer that cannot be allocated fails with
     // "Error in CScreen::CreateBuffer : Out of memory".

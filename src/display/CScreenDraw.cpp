@@ -2,7 +2,10 @@
 
 #include "display/CScreen.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 
 // Every operation clips to width x height and writes nothing without a
 // buffer. Coordinates are widened to 64 bits first, so that sums such as
@@ -16,9 +19,6 @@
 
 namespace {
 
-int64_t Min(int64_t a, int64_t b) { return a < b ? a : b; }
-int64_t Max(int64_t a, int64_t b) { return a > b ? a : b; }
-int64_t Abs(int64_t a) { return a < 0 ? -a : a; }
 int Sign(int64_t a) { return (a > 0) - (a < 0); }
 
 bool CanDraw(const CScreen& screen) { return screen.pixels && screen.width > 0 && screen.height > 0; }
@@ -26,8 +26,8 @@ bool CanDraw(const CScreen& screen) { return screen.pixels && screen.width > 0 &
 // Columns x0..x1 (both included) of row y, clipped to the buffer.
 void FillSpan(CScreen& screen, int64_t y, int64_t x0, int64_t x1, CColor color) {
     if (y < 0 || y >= screen.height) return;
-    x0 = Max(x0, 0);
-    x1 = Min(x1, int64_t(screen.width) - 1);
+    x0 = std::max<int64_t>(x0, 0);
+    x1 = std::min<int64_t>(x1, int64_t(screen.width) - 1);
     if (x0 > x1) return;
     CColor* row = screen.pixels + y * screen.width;
     for (int64_t x = x0; x <= x1; ++x) row[x] = color;
@@ -36,8 +36,8 @@ void FillSpan(CScreen& screen, int64_t y, int64_t x0, int64_t x1, CColor color) 
 // Rows y0..y1 (both included) of column x, clipped to the buffer.
 void FillColumn(CScreen& screen, int64_t x, int64_t y0, int64_t y1, CColor color) {
     if (x < 0 || x >= screen.width) return;
-    y0 = Max(y0, 0);
-    y1 = Min(y1, int64_t(screen.height) - 1);
+    y0 = std::max<int64_t>(y0, 0);
+    y1 = std::min<int64_t>(y1, int64_t(screen.height) - 1);
     if (y0 > y1) return;
     CColor* row = screen.pixels + y0 * screen.width;
     for (int64_t y = y0; y <= y1; ++y, row += screen.width) row[x] = color;
@@ -95,10 +95,10 @@ void CScreen::DrawRect(int x0, int y0, int x1, int y1, CColor color) {
 
 void CScreen::FillRect(int x0, int y0, int x1, int y1, CColor color) {
     if (!CanDraw(*this)) return;
-    int64_t left = Max(x0, 0);
-    int64_t right = Min(x1, width);  // exclusive
-    int64_t top = Max(y0, 0);
-    int64_t bottom = Min(y1, height);  // exclusive
+    int64_t left = std::max<int64_t>(x0, 0);
+    int64_t right = std::min<int64_t>(x1, width);  // exclusive
+    int64_t top = std::max<int64_t>(y0, 0);
+    int64_t bottom = std::min<int64_t>(y1, height);  // exclusive
     if (left >= right || top >= bottom) return;
     CColor* row = pixels + top * width;
     for (int64_t y = top; y < bottom; ++y, row += width) {
@@ -112,9 +112,9 @@ void CScreen::DrawLine(int x0, int y0, int x1, int y1, CColor color) {
     int64_t dy = int64_t(y1) - y0;
     int sx = Sign(dx);
     int sy = Sign(dy);
-    bool alongX = Abs(dx) >= Abs(dy);
-    int64_t major = alongX ? Abs(dx) : Abs(dy);
-    int64_t minor = alongX ? Abs(dy) : Abs(dx);
+    bool alongX = std::abs(dx) >= std::abs(dy);
+    int64_t major = alongX ? std::abs(dx) : std::abs(dy);
+    int64_t minor = alongX ? std::abs(dy) : std::abs(dx);
     if (major == 0) return;  // both ends the same pixel: nothing, as the loop's test gives
 
     // Step j of the line sits at main coordinate start + step * j, j = 0..major.
@@ -125,8 +125,8 @@ void CScreen::DrawLine(int x0, int y0, int x1, int y1, CColor color) {
     int64_t size = alongX ? width : height;
     int64_t first = step > 0 ? -start : start - (size - 1);
     int64_t last = step > 0 ? size - 1 - start : start;
-    first = Max(first, 0);
-    last = Min(last, major);
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, major);
     if (first > last) return;
 
     // State of the error term after `first` steps: the minor coordinate has
@@ -169,25 +169,19 @@ void CScreen::DrawCircle(int cx, int cy, int radius, CColor color) {
     // points at distance y). A step can only touch the buffer when x falls in
     // one of these four ranges, so the loop walks just their union, entering
     // each run of it from the closed form of its state.
-    int64_t ranges[4][2] = {
+    // Sorted by start; the order of ranges with the same start does not
+    // matter, since the walk skips what an earlier range covered.
+    std::array<std::array<int64_t, 2>, 4> ranges = {{
         {-int64_t(cx), int64_t(width) - 1 - cx},
         {int64_t(cx) - (width - 1), cx},
         {-int64_t(cy), int64_t(height) - 1 - cy},
         {int64_t(cy) - (height - 1), cy},
-    };
-    for (int i = 1; i < 4; ++i) {  // sort by start
-        for (int j = i; j > 0 && ranges[j][0] < ranges[j - 1][0]; --j) {
-            int64_t start = ranges[j][0], end = ranges[j][1];
-            ranges[j][0] = ranges[j - 1][0];
-            ranges[j][1] = ranges[j - 1][1];
-            ranges[j - 1][0] = start;
-            ranges[j - 1][1] = end;
-        }
-    }
+    }};
+    std::sort(ranges.begin(), ranges.end());
     uint64_t r = uint64_t(radius);
     int64_t next = 0;  // the first x not walked yet
     for (const auto& range : ranges) {
-        int64_t x = Max(range[0], next);
+        int64_t x = std::max<int64_t>(range[0], next);
         int64_t end = range[1];
         if (x > end) continue;
         next = end + 1;
@@ -220,10 +214,10 @@ void CScreen::FillCircle(int cx, int cy, int radius, CColor color) {
     // Each row of the disc spans the outline's leftmost to rightmost pixel;
     // its half width comes from the closed form, so only the visible rows
     // are visited, however large the radius.
-    int64_t top = Max(int64_t(cy) - radius, 0);
-    int64_t bottom = Min(int64_t(cy) + radius, int64_t(height) - 1);
+    int64_t top = std::max<int64_t>(int64_t(cy) - radius, 0);
+    int64_t bottom = std::min<int64_t>(int64_t(cy) + radius, int64_t(height) - 1);
     for (int64_t y = top; y <= bottom; ++y) {
-        int64_t half = DiscHalfWidth(uint64_t(Abs(y - cy)), uint64_t(radius));
+        int64_t half = DiscHalfWidth(uint64_t(std::abs(y - cy)), uint64_t(radius));
         FillSpan(*this, y, int64_t(cx) - half, int64_t(cx) + half, color);
     }
 }

@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #endif
 
+#include "files/FailLine.h"
+
 CFile g_file;
 
 // Positions past 2 GiB, for Remaining.
@@ -166,12 +168,12 @@ void CFile::WriteDouble(FileHandle* handle, double value) {
 }
 
 void CFile::Fail(const char* message, const char* path) {
-    printf("%s : %s\n", path, message);
+    PrintFailLine(path, message);
     exit(1);
 }
 
 void CFile::Fail(const char* message, FileHandle* handle) {
-    printf("%s : %s\n", handle->path, message);
+    PrintFailLine(handle->path, message);
     Close(handle);
     exit(1);
 }

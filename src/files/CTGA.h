@@ -71,6 +71,8 @@ public:
     CColor* ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap);
     // Prints "TGA <path> : <message>", closes the handle and exits with 1.
     [[noreturn]] void Fail(const char* message, FileHandle* handle);
+    // Prints "TGA <path> : <message>" and exits with 1: for a path not opened.
+    [[noreturn]] void Fail(const char* message, const char* path);
 
     // Writes width x height pixels (top row first) as a 32-bit TGA file,
     // run-length encoded when `rle` is set. A size outside 0..65535 ends the

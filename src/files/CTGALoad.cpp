@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "files/FailLine.h"
 #include "files/TGADecode.h"
 
 CTGA g_tga;
@@ -245,7 +246,7 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
 }
 
 void CTGA::Fail(const char* message, FileHandle* handle) {
-    printf("TGA %s : %s\n", handle->path, message);
+    PrintTGALine(handle->path, message);
     g_file.Close(handle);
     exit(1);
 }

@@ -1,24 +1,20 @@
 #include "files/CTGA.h"
 
-#include <cstdio>
 #include <cstdlib>
 
-namespace {
+#include "files/FailLine.h"
 
-// The header holds each size in 16 bits; a size it cannot hold would give a
-// file whose header contradicts its data, so it is refused before anything
-// is opened or written.
-[[noreturn]] void RefuseSize(const char* path) {
-    printf("TGA %s : %s\n", path, "Wrong image size");
-    exit(1);
-}
+namespace {
 
 bool FitsHeader(int size) { return size >= 0 && size <= 65535; }
 
 }  // namespace
 
 void CTGA::Save(const char* path, int width, int height, const CColor* pixels, bool rle) {
-    if (!FitsHeader(width) || !FitsHeader(height)) RefuseSize(path);
+    // The header holds each size in 16 bits; a size it cannot hold would give
+    // a file whose header contradicts its data, so it is refused before
+    // anything is opened or written.
+    if (!FitsHeader(width) || !FitsHeader(height)) Fail("Wrong image size", path);
     FileHandle* handle = g_file.Open(path, "wb");
     WriteHeader(handle, width, height, rle);
     WritePixels(handle, width, height, pixels, rle);
@@ -112,4 +108,9 @@ void CTGA::WritePixel(FileHandle* handle, uint32_t pixel) {
     g_file.WriteU8(handle, uint8_t(pixel >> 8));
     g_file.WriteU8(handle, uint8_t(pixel >> 16));
     g_file.WriteU8(handle, uint8_t(pixel >> 24));
+}
+
+void CTGA::Fail(const char* message, const char* path) {
+    PrintTGALine(path, message);
+    exit(1);
 }

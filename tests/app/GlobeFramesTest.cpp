@@ -26,26 +26,11 @@ namespace {
 
 constexpr uint32_t kSentinel = 0x5EE0DEADu;
 
-bool ProcessorHasAvx2() {
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
+// The kernel DrawGlobe runs when asked for `kernel` on a small map.
+CopyKernel KernelThatRuns(CopyKernel kernel) { return KernelRuns(kernel) ? kernel : CopyKernel::kPortable; }
 
-// The loop DrawGlobe runs when asked for `loop` (small maps): AVX2 where the
-// processor has it, NEON on every aarch64 build, else the portable one.
-FrameLoop LoopThatRuns(FrameLoop loop) {
-    if (loop == FrameLoop::kAvx2 && ProcessorHasAvx2()) return FrameLoop::kAvx2;
-#if defined(__aarch64__)
-    if (loop == FrameLoop::kNeon) return FrameLoop::kNeon;
-#endif
-    return FrameLoop::kPortable;
-}
-
-// Every loop, asked for on every build: those a build lacks fall back.
-const FrameLoop kLoops[] = {FrameLoop::kAvx2, FrameLoop::kNeon, FrameLoop::kPortable};
+// Every kernel, asked for on every build: those a build lacks fall back.
+const CopyKernel kKernels[] = {CopyKernel::kAvx2, CopyKernel::kNeon, CopyKernel::kPortable};
 
 // A W x H map on the fake screen: texels distinct in all four bytes, the
 // table built, the buffer filled with a value no texel has. Closes the
@@ -104,12 +89,18 @@ struct Scene {
         return frame;
     }
 
-    // The frame one loop writes over the sentinel, from the scene's map or a
-    // copy of it at `map`.
-    std::vector<uint32_t> Draw(int offset, FrameLoop loop, const CColor* map = nullptr) const {
+    // DrawGlobe over the program's globals and the screen's buffer, as the
+    // frame loop calls it; returns the kernel that ran.
+    CopyKernel Run(int offset, CopyKernel kernel = kVectorKernel, const CColor* map = nullptr) const {
+        return DrawGlobe(g_projection, g_texHeight, map ? map : texels.data(), g_texWidth, offset, g_screen.pixels,
+                         g_screen.width, kernel);
+    }
+
+    // The frame one kernel writes over the sentinel, from the scene's map or
+    // a copy of it at `map`.
+    std::vector<uint32_t> Draw(int offset, CopyKernel kernel, const CColor* map = nullptr) const {
         Fill(kSentinel);
-        const FrameLoop ran = DrawGlobe(map ? map : texels.data(), offset, loop);
-        EXPECT_EQ(ran, LoopThatRuns(loop));
+        EXPECT_EQ(Run(offset, kernel, map), KernelThatRuns(kernel));
         std::vector<uint32_t> frame;
         for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
             frame.push_back(g_screen.pixels[n].Value());
@@ -118,8 +109,8 @@ struct Scene {
 };
 
 // A copy of a map that ends where an inaccessible page begins, so that a
-// loop reading past the map's last texel faults. (The sanitizer does not see
-// the vector loops' loads.)
+// kernel reading past the map's last texel faults. (The sanitizer does not
+// see the vector kernels' loads.)
 class GuardedMap {
 public:
     explicit GuardedMap(const std::vector<CColor>& map) {
@@ -166,26 +157,59 @@ private:
     CColor* texels = nullptr;
 };
 
-const char* Name(FrameLoop loop) {
-    return loop == FrameLoop::kAvx2 ? "AVX2 loop" : loop == FrameLoop::kNeon ? "NEON loop" : "portable loop";
-}
-
-// Where the processor has AVX2 the AVX2 loop runs, on aarch64 the NEON loop,
-// unless the portable one is asked for; elsewhere the portable loop runs.
-// The program's frames take the default.
+// The kernel asked for runs where the build has it and the processor can
+// run it, else the portable one; the program's frames take the build's
+// vector kernel. A build has at most one vector kernel.
 TEST(Frames, TheVectorLoopRunsWhereTheProcessorHasIt) {
     Scene scene(8, 16);
-#if defined(__aarch64__)
-    const FrameLoop best = FrameLoop::kNeon;
-    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kAvx2), FrameLoop::kPortable);
-#else
-    const FrameLoop best = ProcessorHasAvx2() ? FrameLoop::kAvx2 : FrameLoop::kPortable;
-    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kAvx2), best);
-    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kNeon), FrameLoop::kPortable);
-#endif
-    EXPECT_EQ(DrawGlobe(scene.texels.data(), 0), best);
-    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, kVectorLoop), best);
-    EXPECT_EQ(DrawGlobe(scene.texels.data(), 3, FrameLoop::kPortable), FrameLoop::kPortable);
+    for (CopyKernel kernel : kKernels) EXPECT_EQ(scene.Run(3, kernel), KernelThatRuns(kernel)) << KernelName(kernel);
+    EXPECT_EQ(scene.Run(0), KernelThatRuns(kVectorKernel));
+    EXPECT_TRUE(KernelRuns(CopyKernel::kPortable));
+    for (CopyKernel kernel : {CopyKernel::kAvx2, CopyKernel::kNeon}) {
+        if (kernel != kVectorKernel) {
+            EXPECT_FALSE(KernelRuns(kernel)) << KernelName(kernel) << " is not this build's";
+        }
+    }
+}
+
+// DrawGlobe reads only its arguments: with the program's table freed and
+// its sizes 0, from a table and map of the caller's own, into rows `stride`
+// pixels apart, it writes each row's first `side` pixels and nothing between
+// the rows (the buffer ends with the last row's last pixel).
+TEST(Frames, DrawGlobeReadsOnlyItsArguments) {
+    struct Case {
+        int32_t H, W, gap;
+    };
+    for (const Case c : {Case{8, 16, 0}, Case{13, 27, 1}, Case{26, 52, 7}, Case{33, 66, 16}, Case{1, 2, 3}}) {
+        SCOPED_TRACE(testing::Message() << "H = " << c.H << ", W = " << c.W << ", stride H + " << c.gap);
+        const std::vector<int> offsets = {0, 1, c.W - 1};
+        std::vector<TexCoord> table;
+        std::vector<CColor> map;
+        std::vector<std::vector<uint32_t>> expected;
+        {
+            Scene scene(c.H, c.W);
+            table.assign(g_projection, g_projection + size_t(c.H) * size_t(c.H));
+            map = scene.texels;
+            for (int offset : offsets) expected.push_back(scene.Expected(offset));
+        }
+        ASSERT_EQ(g_projection, nullptr);
+        g_texWidth = 0;
+        g_texHeight = 0;
+        const int32_t stride = c.H + c.gap;
+        for (CopyKernel kernel : kKernels) {
+            for (size_t n = 0; n < offsets.size(); ++n) {
+                std::vector<CColor> frame(size_t(c.H - 1) * size_t(stride) + size_t(c.H), CColor::FromValue(kSentinel));
+                EXPECT_EQ(DrawGlobe(table.data(), c.H, map.data(), c.W, offsets[n], frame.data(), stride, kernel),
+                          KernelThatRuns(kernel));
+                std::vector<uint32_t> shown, between;
+                for (size_t k = 0; k < frame.size(); ++k)
+                    (int32_t(k % size_t(stride)) < c.H ? shown : between).push_back(frame[k].Value());
+                EXPECT_EQ(shown, expected[n]) << "offset " << offsets[n] << ", " << KernelName(kernel);
+                EXPECT_EQ(between, std::vector<uint32_t>(size_t(c.H - 1) * size_t(c.gap), kSentinel))
+                    << "offset " << offsets[n] << ", " << KernelName(kernel);
+            }
+        }
+    }
 }
 
 TEST(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
@@ -197,12 +221,12 @@ TEST(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
         SCOPED_TRACE(testing::Message() << "H = " << c.H << ", W = " << c.W);
         Scene scene(c.H, c.W);
         for (int offset = 0; offset < c.W; ++offset) {
-            for (FrameLoop loop : kLoops)
-                ASSERT_EQ(scene.Draw(offset, loop), scene.Expected(offset))
-                    << "offset " << offset << ", " << Name(loop);
+            for (CopyKernel kernel : kKernels)
+                ASSERT_EQ(scene.Draw(offset, kernel), scene.Expected(offset))
+                    << "offset " << offset << ", " << KernelName(kernel);
         }
         // Outside the disc every pixel shows the top row at the offset.
-        DrawGlobe(scene.texels.data(), c.W - 1);
+        scene.Run(c.W - 1);
         EXPECT_EQ(g_screen.pixels[0].Value(), scene.texels[size_t(c.W - 1)].Value());
     }
 }
@@ -333,7 +357,7 @@ void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
             case Table::kSpreadsOfFour: {
                 // In blocks of eight (AVX2) or four (NEON) entries: all lanes
                 // but the last one column apart, the last at the spread from
-                // lane 0 (each side of the sixteen the vector loops load), or
+                // lane 0 (each side of the sixteen the vector kernels load), or
                 // lane 0 right of the rest.
                 const uint32_t lanes = kind == Table::kSpreads ? 8 : 4;
                 const int32_t spreads[] = {int32_t(lanes) - 1, 15, 16, 17, 255, -1};
@@ -364,11 +388,11 @@ void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
     }
 }
 
-// Both loops write the frame the table says, at every offset: the built
+// Every kernel writes the frame the table says, at every offset: the built
 // disc (runs, near and far columns, the wrap anywhere), odd heights, heights
 // below eight and not a multiple of it, one column, and tables written by
-// the caller. They read from a map that an inaccessible page follows, so
-// that reading past its end, even for texels a loop then drops, faults.
+// the caller. Each reads from a map that an inaccessible page follows, so
+// that reading past its end, even for texels a kernel then drops, faults.
 TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
     struct Case {
         const char* name;
@@ -410,14 +434,14 @@ TEST(Frames, BothLoopsWriteTheFrameTheTableSays) {
         ASSERT_NE(guarded.Texels(), nullptr);
         for (int offset = 0; offset < c.W; ++offset) {
             const std::vector<uint32_t> expected = scene.Expected(offset);
-            for (FrameLoop loop : kLoops)
-                ASSERT_EQ(scene.Draw(offset, loop, guarded.Texels()), expected)
-                    << "offset " << offset << ", " << Name(loop);
+            for (CopyKernel kernel : kKernels)
+                ASSERT_EQ(scene.Draw(offset, kernel, guarded.Texels()), expected)
+                    << "offset " << offset << ", " << KernelName(kernel);
         }
     }
 }
 
-// The same frame on every build, from every loop: the hashes are of each
+// The same frame on every build, from every kernel: the hashes are of each
 // pixel's bytes (blue, green, red, alpha) over the built table and the
 // scene's map; tests/app/same_pixels.py printed them from the reference
 // table, which GlobeProjectionTest holds the x86-64 build to.
@@ -433,11 +457,11 @@ TEST(Frames, SameFrameOnEveryBuild) {
     };
     for (const Case& c : cases) {
         Scene scene(c.H, c.W);
-        for (FrameLoop loop : kLoops) {
+        for (CopyKernel kernel : kKernels) {
             uint64_t hash = testsupport::kFnv1aStart;
-            for (uint32_t pixel : scene.Draw(c.offset, loop)) hash = testsupport::Fnv1aWord(pixel, hash);
+            for (uint32_t pixel : scene.Draw(c.offset, kernel)) hash = testsupport::Fnv1aWord(pixel, hash);
             EXPECT_EQ(hash, c.hash) << "H = " << c.H << ", W = " << c.W << ", offset " << c.offset << ", "
-                                    << Name(loop);
+                                    << KernelName(kernel);
         }
     }
 }
@@ -479,12 +503,12 @@ TEST(Frames, AFrameFollowsTheTableAsItIsNow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene(16, 32);
-        for (FrameLoop loop : kLoops) ASSERT_EQ(scene.Draw(5, loop), scene.Expected(5));
+        for (CopyKernel kernel : kKernels) ASSERT_EQ(scene.Draw(5, kernel), scene.Expected(5));
         c.change(scene);
         for (int offset : {0, 5, g_texWidth - 1}) {
             const std::vector<uint32_t> expected = scene.Expected(offset);
-            for (FrameLoop loop : kLoops)
-                ASSERT_EQ(scene.Draw(offset, loop), expected) << "offset " << offset << ", " << Name(loop);
+            for (CopyKernel kernel : kKernels)
+                ASSERT_EQ(scene.Draw(offset, kernel), expected) << "offset " << offset << ", " << KernelName(kernel);
         }
     }
 }

@@ -239,7 +239,7 @@ bool DecodeRow(const std::string& line, int32_t i, int32_t H, std::vector<TexCoo
 }
 
 TEST(Projection, MatchesTheReferenceOverManySizes) {
-    SKIP_WITHOUT_PYTHON("");
+    REQUIRE_PYTHON("");
     const std::vector<Size> sizes = ReferenceSizes();
     std::string args;
     for (const Size& s : sizes) args += " " + std::to_string(s.H) + " " + std::to_string(s.W);

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """End-to-end runs of the earth program: its failure lines, a headless run
-on SDL's offscreen driver, and a real window under Xvfb whose pixels are
-checked against frames computed here from the map.
+on SDL's offscreen driver, and real windows under Xvfb and under a headless
+Wayland compositor whose pixels are checked against frames computed here
+from the map.
 
 Usage: ProgramTest.py [--emulator WORD]... EARTH CASE, CASE being one of the
-TestCase classes below (Failures, NoDisplay, Offscreen, Window). With --emulator the
-program runs through that command (one --emulator per word), e.g. Wine for
-earth.exe.
+TestCase classes below (Failures, NoDisplay, Offscreen, Window, Wayland).
+With --emulator the program runs through that command (one --emulator per
+word), e.g. Wine for earth.exe.
 """
 
 import glob
+import json
 import os
+import pwd
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -59,22 +63,37 @@ def expected_frame(table, W, offset):
 
 # --- running the program --------------------------------------------------------
 
+def as_user(user):
+    """The words that run a command as `user` (a pwd entry), none for None."""
+    if user is None:
+        return []
+    return ['setpriv', '--reuid=%d' % user.pw_uid, '--regid=%d' % user.pw_gid, '--clear-groups', '--']
+
+
 class Run:
     """The program started in a fresh folder holding `map_bytes` as earth.tga
     (none when None), with `env` added to the environment (a value of None
-    removes that variable)."""
+    removes that variable). With `user` (a pwd entry) it runs as that user,
+    from a copy in the folder, which is theirs: the build tree may be closed
+    to them."""
 
-    def __init__(self, map_bytes, env):
+    def __init__(self, map_bytes, env, user=None):
         self.folder = tempfile.TemporaryDirectory(prefix='earth-e2e-')
         if map_bytes is not None:
             with open(os.path.join(self.folder.name, 'earth.tga'), 'wb') as f:
                 f.write(map_bytes)
+        program = EARTH
+        if user is not None:
+            program = shutil.copy(EARTH, self.folder.name)
+            os.chown(self.folder.name, user.pw_uid, user.pw_gid)
+            for name in os.listdir(self.folder.name):
+                os.chown(os.path.join(self.folder.name, name), user.pw_uid, user.pw_gid)
         full_env = dict(os.environ)
         full_env.update(env)
         full_env = {name: value for name, value in full_env.items() if value is not None}
         # A session of its own, so that a kill reaches what an emulator
         # started too, which would otherwise keep the pipes open.
-        self.proc = subprocess.Popen(EMULATOR + [EARTH], cwd=self.folder.name, env=full_env,
+        self.proc = subprocess.Popen(as_user(user) + EMULATOR + [program], cwd=self.folder.name, env=full_env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      start_new_session=True)
 
@@ -115,6 +134,37 @@ def wait_until(condition, what, timeout=None):
         if time.monotonic() > deadline:
             raise AssertionError('timed out waiting for ' + what)
         time.sleep(0.05)
+
+
+def two_frames(run, capture, frames):
+    """Captures the program's window until two different frames of the globe
+    have been seen and returns their offsets. `capture` gives the window's
+    RGB bytes, or None while there is none to take. The first frames may not
+    be on screen yet; from the first frame seen on, every capture must be a
+    whole frame."""
+    seen = []
+    stray = None
+
+    def step():
+        nonlocal stray
+        if run.proc.poll() is not None:
+            raise AssertionError('the program ended: %r' % (run.finish(),))
+        pixels = capture()
+        if pixels is None:
+            return False
+        if pixels in frames:
+            if frames[pixels] not in seen:
+                seen.append(frames[pixels])
+        elif seen:
+            stray = pixels
+            return True
+        time.sleep(0.03)
+        return len(seen) >= 2
+
+    wait_until(step, 'two different frames of the globe')
+    if stray is not None:
+        raise AssertionError('a capture matched no frame (offsets seen: %s)' % seen)
+    return seen
 
 
 def catches_sigterm(pid):
@@ -198,24 +248,40 @@ class Failures(unittest.TestCase):
 class NoDisplay(unittest.TestCase):
     """Without a display and without SDL_VIDEODRIVER, SDL's own line and
     status 1 at once, rather than a run on the offscreen driver that shows
-    nothing."""
-
-    # Debian's SDL2 lists these drivers besides offscreen, dummy and evdev.
-    LINE = 'Error in CSDL::Init : x11,wayland,KMSDRM not available\n'
+    nothing; and that line alone, with nothing on standard error. Of Debian's
+    drivers that show a window (x11, wayland, KMSDRM) SDL tries those whose
+    display the environment names, and KMSDRM always."""
 
     def test_says_so_and_ends(self):
         if glob.glob('/dev/dri/card*'):
             self.skipTest('a DRM device is there, on which SDL may start without a display')
-        # An empty SDL_VIDEODRIVER asks for no driver either.
-        for driver in (None, ''):
-            with self.subTest(driver=driver):
-                run = Run(tga_bytes(64, 32), {'DISPLAY': None, 'WAYLAND_DISPLAY': None, 'SDL_VIDEODRIVER': driver})
-                try:
-                    status, out, err = run.finish(timeout=10)
-                finally:
-                    run.close()
-                self.assertEqual(out, self.LINE)
-                self.assertEqual(status, 1, err)
+        with tempfile.TemporaryDirectory(prefix='earth-runtime-') as runtime:
+            cases = [
+                # A root shell or a service; an empty SDL_VIDEODRIVER asks
+                # for no driver either.
+                ('nothing', {}, 'KMSDRM'),
+                ('an empty SDL_VIDEODRIVER', {'SDL_VIDEODRIVER': ''}, 'KMSDRM'),
+                ('a relative runtime folder', {'XDG_RUNTIME_DIR': 'run', 'WAYLAND_DISPLAY': 'wayland-0'}, 'KMSDRM'),
+                # A login without a desktop, whose runtime folder holds no
+                # compositor's socket.
+                ('a runtime folder', {'XDG_RUNTIME_DIR': runtime}, 'wayland,KMSDRM'),
+                # With DISPLAY set SDL starts D-Bus, whose library leaks at
+                # the failure's exit, which SDL_Quit does not precede.
+                ('an X display without its server', dict(GL_LEAKS_OFF, DISPLAY=':59999'), 'x11,KMSDRM'),
+            ]
+            for name, env, drivers in cases:
+                with self.subTest(name):
+                    full_env = {'DISPLAY': None, 'WAYLAND_DISPLAY': None, 'WAYLAND_SOCKET': None,
+                                'XDG_RUNTIME_DIR': None, 'SDL_VIDEODRIVER': None}
+                    full_env.update(env)
+                    run = Run(tga_bytes(64, 32), full_env)
+                    try:
+                        status, out, err = run.finish(timeout=10)
+                    finally:
+                        run.close()
+                    self.assertEqual(out, 'Error in CSDL::Init : %s not available\n' % drivers)
+                    self.assertEqual(err, '')
+                    self.assertEqual(status, 1)
 
 
 class Offscreen(unittest.TestCase):
@@ -338,36 +404,22 @@ class Window(unittest.TestCase):
                 # SDL replaces its first window when it makes the GL
                 # renderer, so the window is looked up again for each
                 # capture, and one that vanished meanwhile is skipped.
-                # The first frames may not be on screen yet; then every
-                # capture must be a whole frame, until two offsets are seen.
                 window = None
-                seen = []
-                stray = None
 
                 def capture():
-                    nonlocal window, stray
-                    if run.proc.poll() is not None:
-                        self.fail('the program ended: %r' % (run.finish(),))
+                    nonlocal window
                     window = find_window(x, 'Earth')
                     if window is None:
-                        return False
+                        return None
                     try:
                         geometry = window.get_geometry()
                         pixels = window_rgb(window, self.H, self.H)
                     except XError:
-                        return False
+                        return None
                     self.assertEqual((geometry.width, geometry.height), (self.H, self.H))
-                    if pixels in frames:
-                        if frames[pixels] not in seen:
-                            seen.append(frames[pixels])
-                    elif seen:
-                        stray = pixels
-                        return True
-                    time.sleep(0.03)
-                    return len(seen) >= 2
+                    return pixels
 
-                wait_until(capture, 'two different frames of the globe')
-                self.assertIsNone(stray, 'a capture matched no frame (offsets seen: %s)' % seen)
+                two_frames(run, capture, frames)
 
                 # Wine on a bare X server now and then misses the first
                 # request, so, like a user clicking close again, it is sent
@@ -389,6 +441,163 @@ class Window(unittest.TestCase):
         self.assertEqual(out, '')
         self.assertEqual(status, 0, err)
 
+
+
+class Sway:
+    """A headless wlroots compositor (sway, software rendering, no input
+    devices, no XWayland) with a runtime folder of its own. It floats the
+    window "Earth" without a border, so that the window's content is the
+    rectangle the compositor reports. sway refuses to run as root; `user` (a
+    pwd entry, or None for the caller) is whom it and its clients run as.
+    Raises unittest.SkipTest, saying why, where it cannot start."""
+
+    CONFIG = ('xwayland disable\n'
+              'default_border none\n'
+              'default_floating_border none\n'
+              'for_window [title="^Earth$"] floating enable\n')
+
+    def __init__(self, user):
+        for tool in ('sway', 'swaymsg', 'grim'):
+            if shutil.which(tool) is None:
+                raise unittest.SkipTest('%s is not installed (scripts/install-deps installs it)' % tool)
+        self.user = user
+        self.folder = tempfile.TemporaryDirectory(prefix='earth-sway-')
+        self.runtime = os.path.join(self.folder.name, 'run')
+        os.mkdir(self.runtime, 0o700)
+        config = os.path.join(self.folder.name, 'config')
+        with open(config, 'w') as f:
+            f.write(self.CONFIG)
+        os.chmod(self.folder.name, 0o755)
+        os.chmod(config, 0o644)
+        if user is not None:
+            os.chown(self.runtime, user.pw_uid, user.pw_gid)
+        self.log_path = os.path.join(self.folder.name, 'sway.log')
+        env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'HOME': self.runtime,
+               'XDG_RUNTIME_DIR': self.runtime, 'WLR_BACKENDS': 'headless', 'WLR_RENDERER': 'pixman',
+               'WLR_LIBINPUT_NO_DEVICES': '1'}
+        with open(self.log_path, 'wb') as log:
+            self.proc = subprocess.Popen(as_user(user) + ['sway', '-c', config], env=env,
+                                         stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            self.env = wait_until(self._started, 'sway to start')
+        except AssertionError as e:
+            self.close()
+            raise unittest.SkipTest('%s: %s' % (e, self.log_tail()))
+        except unittest.SkipTest:
+            self.close()
+            raise
+
+    def _started(self):
+        """The clients' environment once sway has its sockets and an output."""
+        if self.proc.poll() is not None:
+            raise unittest.SkipTest('sway ended with status %d: %s' % (self.proc.returncode, self.log_tail()))
+        names = os.listdir(self.runtime)
+        display = [n for n in names if n.startswith('wayland-') and not n.endswith('.lock')]
+        ipc = [n for n in names if n.startswith('sway-ipc.')]
+        if not display or not ipc:
+            return None
+        env = {'XDG_RUNTIME_DIR': self.runtime, 'WAYLAND_DISPLAY': display[0],
+               'SWAYSOCK': os.path.join(self.runtime, ipc[0])}
+        try:
+            outputs = json.loads(self.client(env, ['swaymsg', '-r', '-t', 'get_outputs']))
+        except (subprocess.CalledProcessError, ValueError):
+            return None
+        return env if outputs else None
+
+    def log_tail(self):
+        with open(self.log_path, 'rb') as f:
+            lines = f.read().decode('utf-8', 'replace').strip().splitlines()
+        return ' | '.join(lines[-5:]) or 'no output'
+
+    def client(self, env, command):
+        """A client's standard output, as bytes; fails on a non-zero status."""
+        full_env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin')}
+        full_env.update(env)
+        return subprocess.run(as_user(self.user) + command, env=full_env, check=True, timeout=TIMEOUT,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE).stdout
+
+    def window_rect(self, title):
+        """(x, y, width, height) of the content of the window `title` on the
+        output, or None while there is none."""
+        tree = json.loads(self.client(self.env, ['swaymsg', '-r', '-t', 'get_tree']))
+        pending = [tree]
+        while pending:
+            node = pending.pop()
+            if node.get('name') == title and node.get('pid'):
+                rect, inner = node['rect'], node['window_rect']
+                return rect['x'] + inner['x'], rect['y'] + inner['y'], inner['width'], inner['height']
+            pending.extend(node.get('nodes', []) + node.get('floating_nodes', []))
+        return None
+
+    def capture_rgb(self, rect):
+        """The output's pixels in `rect` as RGB bytes, row-major (grim's PPM)."""
+        x, y, width, height = rect
+        ppm = self.client(self.env, ['grim', '-t', 'ppm', '-g', '%d,%d %dx%d' % (x, y, width, height), '-'])
+        # grim's header is exactly "P6\n<width> <height>\n255\n".
+        header = b'P6\n%d %d\n255\n' % (width, height)
+        if not ppm.startswith(header) or len(ppm) != len(header) + width * height * 3:
+            raise AssertionError('grim gave %d bytes starting %r' % (len(ppm), ppm[:20]))
+        return ppm[len(header):]
+
+    def close_window(self, title):
+        """What a user's click on the window's close button asks for."""
+        self.client(self.env, ['swaymsg', '[title="^%s$"] kill' % title])
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=TIMEOUT)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        self.folder.cleanup()
+
+
+class Wayland(unittest.TestCase):
+    """Under a headless Wayland compositor: a window "Earth" of H x H whose
+    content is, pixel for pixel, the frame of some rotation offset and changes
+    as it turns; the compositor's close request ends the program with status
+    0 and no output. Once with SDL's wayland driver asked for, once with no
+    driver asked for and no X display, where SDL finds it by itself. sway
+    refuses root, so as root both run as nobody."""
+
+    W, H = 64, 32
+
+    def test_window_frames_and_close(self):
+        table = projection_reference.table(self.H, self.W)
+        frames = {expected_frame(table, self.W, offset): offset for offset in range(self.W)}
+        user = pwd.getpwnam('nobody') if os.geteuid() == 0 else None
+        sway = Sway(user)
+        try:
+            for name, driver in (('wayland asked', 'wayland'), ('nothing asked', None)):
+                with self.subTest(name):
+                    env = {'DISPLAY': None, 'WAYLAND_SOCKET': None, 'SDL_VIDEODRIVER': driver,
+                           'XDG_RUNTIME_DIR': sway.env['XDG_RUNTIME_DIR'],
+                           'WAYLAND_DISPLAY': sway.env['WAYLAND_DISPLAY']}
+                    env.update(GL_LEAKS_OFF)
+                    status, out, err = self.run_and_close(sway, user, env, frames)
+                    self.assertEqual(out, '')
+                    self.assertEqual(err, '')
+                    self.assertEqual(status, 0)
+        finally:
+            sway.close()
+
+    def run_and_close(self, sway, user, env, frames):
+        run = Run(tga_bytes(self.W, self.H), env, user)
+        try:
+            def capture():
+                rect = sway.window_rect('Earth')
+                if rect is None:
+                    return None
+                self.assertEqual(rect[2:], (self.H, self.H))
+                return sway.capture_rgb(rect)
+
+            two_frames(run, capture, frames)
+            sway.close_window('Earth')
+            return run.finish()
+        finally:
+            run.close()
 
 if __name__ == '__main__':
     args = sys.argv[1:]

@@ -7,20 +7,19 @@ Tables: each entry's four bytes, u then v, little-endian. Frames: each
 pixel's four bytes, blue, green, red, alpha, over the built table and the
 map whose texel n is the 32-bit word n * 2654435761 + 0x01020304.
 """
+import os
+import sys
+
 import projection_reference
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from fnv1a import fnv1a  # noqa: E402
 
 TABLES = [(1, 1), (2, 5), (3, 7), (7, 21), (8, 16), (26, 52), (33, 65), (64, 100),
           (101, 202), (127, 64), (128, 383), (255, 511), (256, 1000), (511, 1022),
           (512, 300), (640, 1280)]
 FRAMES = [(8, 16, 0), (26, 52, 51), (33, 65, 7), (100, 333, 200), (255, 511, 1),
           (512, 1024, 300)]
-
-
-def fnv1a(data):
-    h = 0xcbf29ce484222325
-    for byte in data:
-        h = ((h ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
-    return h
 
 
 def table_bytes(H, W):

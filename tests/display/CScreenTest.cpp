@@ -26,7 +26,7 @@ using fakesdl::Call;
 
 // The calls that open a window `title` of w x h, and that give it a buffer.
 // Before SDL starts, its video drivers are narrowed to the fake's window
-// system (see CSDLTest).
+// system, x11, with or without a display (see CScreenDriversTest).
 Calls OpenCalls(const char* title, int w, int h) {
     return {Call("SDL_GetHint", SDL_HINT_VIDEODRIVER), Call("SDL_GetNumVideoDrivers"), Call("SDL_GetVideoDriver", 0),
             Call("SDL_GetVideoDriver", 1), Call("SDL_SetHintWithPriority", SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE),

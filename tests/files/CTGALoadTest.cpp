@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(CTGA, DecodeTest, testing::ValuesIn(DecodeCases()),
 // (tests/files/pil_writes_tgas.py).
 
 TEST(CTGAOtherWriter, AgreesWithItsDecoder) {
-    SKIP_WITHOUT_PYTHON("PIL.Image");
+    REQUIRE_PYTHON("PIL.Image");
     const std::string dir = testsupport::TempPath("pil");
     std::filesystem::create_directories(dir);
     const std::string command = testsupport::PythonCommand("files/pil_writes_tgas.py", testsupport::Quoted(dir)) +

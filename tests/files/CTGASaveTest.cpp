@@ -334,7 +334,7 @@ std::string RgbaOf(const Words& words) {
 }
 
 TEST(CTGASave, PilReadsTheSamePixels) {
-    SKIP_WITHOUT_PYTHON("PIL.Image");
+    REQUIRE_PYTHON("PIL.Image");
     std::vector<Picture> pictures = RandomPictures(12);
     pictures.push_back({300, 2, Join({Same(300, p), Distinct(300)})});
     for (const Picture& pic : pictures) {

@@ -9,18 +9,15 @@ alpha bytes, top row first.
 
 Usage: same_bytes.py EARTH.TGA
 """
+import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from fnv1a import fnv1a  # noqa: E402
+
 # (width, height, kind): kind as in the test's Pixel().
 IMAGES = [(300, 7, 'mixed'), (61, 37, 'mixed'), (131, 2, 'equal'), (129, 1, 'distinct'), (1, 3, 'mixed')]
-
-
-def fnv1a(data):
-    h = 0xcbf29ce484222325
-    for byte in data:
-        h = ((h ^ byte) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
-    return h
 
 
 def pixel(kind, x, y):

@@ -24,6 +24,8 @@ std::string PythonCommand(const std::string& script, const std::string& args) {
            (args.empty() ? "" : " " + args);
 }
 
+bool OraclesRequired() { return FromEnvironment("EARTH_REQUIRE_ORACLES") == "1"; }
+
 std::string PythonMissing(const std::string& modules) {
 #if defined(_WIN32)
     (void)modules;

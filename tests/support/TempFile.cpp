@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/Hash.h"
 #include "support/TempFolder.h"
 
 #if defined(_WIN32)
@@ -53,12 +54,12 @@ std::string TestKey() {
         taken = 0;
     }
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
-    uint32_t hash = 2166136261u;  // FNV-1a: the same in every process
-    for (char c : name) hash = (hash ^ uint8_t(c)) * 16777619u;
+    // FNV-1a: the same in every process.
+    const uint64_t hash = Fnv1a(reinterpret_cast<const uint8_t*>(name.data()), name.size());
     std::string shortName;
     for (char c : name.substr(0, 40)) shortName += std::isalnum(uint8_t(c)) ? c : '_';
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%08x", unsigned(hash));
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%08x%08x", unsigned(hash >> 32), unsigned(hash));
     return shortName + "-" + hex + "-" + std::to_string(taken++);
 }
 

@@ -52,24 +52,23 @@ class Page:
             raise
         try:
             url = self.server.url + path if served else 'file://' + os.path.join(folder, path)
-            self.tab = self.browser.open(url, before_load)
-            self.tab.wait_for('document.readyState == "complete"', 'the page to load')
+            self.browser.open(url, before_load)
         except Exception:
             self.close()
             raise
 
     def output(self):
-        return self.tab.evaluate('document.getElementById("output").textContent')
+        return self.browser.evaluate('document.getElementById("output").textContent')
 
     def wait_for_exit(self):
         """The page's output once it shows the exit status, or a stop."""
-        self.tab.wait_for('/^(Exit status|Stopped: )/m.test(document.getElementById("output").textContent)',
+        self.browser.wait_for('/^(Exit status|Stopped: )/m.test(document.getElementById("output").textContent)',
                           'the program to end')
         return self.output()
 
     def in_sight(self, element):
         """True when the element with that id lies wholly within the window."""
-        return self.tab.evaluate('''(() => {
+        return self.browser.evaluate('''(() => {
             const r = document.getElementById('%s').getBoundingClientRect();
             return r.width > 0 && r.height > 0 && r.left >= 0 && r.top >= 0 &&
                 r.right <= innerWidth && r.bottom <= innerHeight;
@@ -182,14 +181,14 @@ class Globe(unittest.TestCase):
         return matching[0] if matching else None
 
     def capture(self, page):
-        width, height, pixels = page.tab.canvas()
+        width, height, pixels = page.browser.canvas()
         self.assertEqual((width, height), (self.H, self.H))
         return pixels
 
     def test_frames_turn(self):
         with Page('site/index.html') as page:
-            self.assertEqual(page.tab.evaluate('document.title'), 'Earth')
-            page.tab.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
+            self.assertEqual(page.browser.evaluate('document.title'), 'Earth')
+            page.browser.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
             # Until the first frame is shown the canvas is blank; from then
             # on every capture must be a whole frame.
             deadline = time.monotonic() + browser.TIMEOUT
@@ -209,7 +208,7 @@ class Globe(unittest.TestCase):
                 self.assertIsNotNone(second, 'a later canvas is no frame of the globe')
             self.assertNotEqual(first, second, 'the globe does not turn')
             self.assertEqual(page.output(), '')
-            errors = [line for kind, line in page.tab.console() if kind == 'error']
+            errors = [line for level, line in page.browser.console() if level == 'SEVERE']
             self.assertEqual(errors, [])
 
     def test_progress_while_the_map_downloads(self):
@@ -218,7 +217,7 @@ class Globe(unittest.TestCase):
             seen = []
             deadline = time.monotonic() + browser.TIMEOUT
             while time.monotonic() < deadline:
-                text, width = page.tab.evaluate(
+                text, width = page.browser.evaluate(
                     '[document.getElementById("progress").textContent, document.getElementById("canvas").width]')
                 if width > 1:
                     break
@@ -234,7 +233,7 @@ class Globe(unittest.TestCase):
             self.assertEqual(percents, sorted(percents))
             self.assertTrue(any(0 < p < 100 for p in percents), seen)
             # Once the globe is there, the line has gone.
-            self.assertEqual(page.tab.evaluate('document.getElementById("progress").textContent'), '')
+            self.assertEqual(page.browser.evaluate('document.getElementById("progress").textContent'), '')
             self.assertFalse(page.in_sight('progress'))
             self.assertEqual(page.output(), '')
 
@@ -242,8 +241,8 @@ class Globe(unittest.TestCase):
         for scale in (1, 2):
             with self.subTest(scale=scale):
                 with Page('site/index.html', ['--force-device-scale-factor=%d' % scale]) as page:
-                    page.tab.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
-                    box = page.tab.evaluate('''(() => {
+                    page.browser.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
+                    box = page.browser.evaluate('''(() => {
                         const c = document.getElementById('canvas');
                         const r = c.getBoundingClientRect();
                         return [devicePixelRatio, c.width, c.height, r.left, r.top, r.width, r.height,
@@ -279,17 +278,17 @@ class Failures(unittest.TestCase):
                 with Page(path, flags) as page:
                     output = page.wait_for_exit()
                     self.assertRegex(output, r'\A(%s)\nExit status 1\n\Z' % line)
-                    self.assertIn(('log', output.split('\n')[0]), page.tab.console())
+                    self.assertIn(('INFO', output.split('\n')[0]), page.browser.console())
                     self.assertTrue(page.in_sight('output'))
 
     def test_map_that_cannot_be_fetched(self):
         with Site() as site:
             site.remove('earth.data')
             with Page('site/index.html', folder=site.folder) as page:
-                page.tab.wait_for('document.getElementById("output").textContent', 'a line')
+                page.browser.wait_for('document.getElementById("output").textContent', 'a line')
                 self.assertEqual(page.output(), 'Could not load earth.data : HTTP 404 File not found\n')
                 self.assertTrue(page.in_sight('output'))
-                self.assertEqual(page.tab.evaluate('document.getElementById("progress").textContent'), '')
+                self.assertEqual(page.browser.evaluate('document.getElementById("progress").textContent'), '')
 
     def test_map_too_big_for_memory(self):
         # Just over 2 GiB of pixels (65535 x 8200 x 4 bytes), more than the
@@ -306,9 +305,9 @@ class Failures(unittest.TestCase):
             with Page('site/index.html', ['--disable-webgl'], folder=site.folder) as page:
                 output = page.wait_for_exit()
                 self.assertRegex(output, r'\AError in CSDL::CreateRenderer : [^\n]+\nExit status 1\n\Z')
-                self.assertEqual(page.tab.evaluate('document.getElementById("canvas").height'), 2000)
+                self.assertEqual(page.browser.evaluate('document.getElementById("canvas").height'), 2000)
                 for scroll in (0, 1000, 2000):
-                    page.tab.evaluate('scrollTo(0, %d)' % scroll)
+                    page.browser.evaluate('scrollTo(0, %d)' % scroll)
                     self.assertTrue(page.in_sight('output'), 'scrolled to %d' % scroll)
 
     def test_stop_shows_its_reason(self):
@@ -328,7 +327,7 @@ class Failures(unittest.TestCase):
                     site.remove(missing)
                     folder = site.folder
                 page = stack.enter_context(Page(path, folder=folder))
-                page.tab.wait_for('document.getElementById("output").textContent', 'a line')
+                page.browser.wait_for('document.getElementById("output").textContent', 'a line')
                 time.sleep(0.2)  # what else the stop brings must not add a line
                 self.assertEqual(page.output(), line + '\n')
                 self.assertTrue(page.in_sight('output'))
@@ -338,7 +337,7 @@ class Failures(unittest.TestCase):
                               ('shapes.html', 'http://127.0.0.1:8000/shapes.html')):
             with self.subTest(name):
                 with Page('site/' + name, served=False) as page:
-                    page.tab.wait_for('document.getElementById("output").textContent', 'a line')
+                    page.browser.wait_for('document.getElementById("output").textContent', 'a line')
                     self.assertEqual(page.output(),
                                      'This page must be served over HTTP, not opened as a file. '
                                      'From the project folder run\n'
@@ -363,10 +362,10 @@ class Shapes(unittest.TestCase):
             picture = Image.open(os.path.join(folder, 'shapes.tga'))
             picture.load()
         with Page('site/shapes.html') as page:
-            self.assertEqual(page.tab.evaluate('document.title'), 'Shapes')
-            page.tab.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
+            self.assertEqual(page.browser.evaluate('document.title'), 'Shapes')
+            page.browser.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
             time.sleep(0.3)
-            width, height, pixels = page.tab.canvas()
+            width, height, pixels = page.browser.canvas()
             self.assertEqual((width, height), picture.size)
             self.assertTrue(pixels == rgba(picture), 'the canvas differs from the desktop picture')
             self.assertEqual(page.output(), '')

@@ -1,18 +1,20 @@
 """Pages of the web build in Debian's Chromium, headless: a local HTTP server
-on 127.0.0.1 serving one folder, and the browser driven through its DevTools
-protocol over a pipe (JSON messages ended by a NUL byte), so that nothing
-but the standard library is needed."""
+on 127.0.0.1 serving one folder, and the browser driven through Selenium and
+Debian's chromedriver, with DevTools commands where WebDriver has none."""
 
 import base64
 import functools
 import http.server
 import json
 import os
+import re
 import shutil
-import subprocess
 import tempfile
 import threading
 import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
 
 TIMEOUT = 60.0  # seconds any one wait may take
 
@@ -35,6 +37,12 @@ class Server:
         self.httpd.server_close()
         self.thread.join()
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
@@ -55,105 +63,68 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
             time.sleep(0.02)
 
 
-class ProtocolError(Exception):
-    pass
+def program(name):
+    """The full path of a program on PATH: Selenium, handed a bare name it
+    cannot find, would go and download a driver."""
+    path = shutil.which(name)
+    if not path:
+        raise FileNotFoundError('%s is not on PATH (Debian: apt-get install chromium chromium-driver)' % name)
+    return path
 
 
 class Browser:
-    """A headless Chromium with a fresh profile and no network of its own."""
+    """A headless Chromium with a fresh profile and no network of its own,
+    showing one page."""
 
     FLAGS = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-             '--disable-background-networking', '--disable-component-update',
-             '--disable-sync', '--remote-debugging-pipe']
+             '--disable-background-networking', '--disable-component-update', '--disable-sync']
 
     def __init__(self, extra_flags=(), size=(1024, 768)):
         self.profile = tempfile.mkdtemp(prefix='earth-chromium-')
-        flags = list(self.FLAGS) + ['--window-size=%d,%d' % size] + list(extra_flags)
+        options = webdriver.ChromeOptions()
+        options.binary_location = program('chromium')
+        flags = self.FLAGS + ['--user-data-dir=' + self.profile, '--window-size=%d,%d' % size]
+        for flag in flags + list(extra_flags):
+            options.add_argument(flag)
         if os.geteuid() == 0:
-            flags.append('--no-sandbox')  # Chromium refuses root otherwise
-        to_browser_read, to_browser_write = os.pipe()
-        from_browser_read, from_browser_write = os.pipe()
-        # The browser reads commands on its descriptor 3 and answers on 4;
-        # the shell puts the pipes there.
-        command = [shutil.which('chromium') or 'chromium', '--user-data-dir=' + self.profile] + flags
-        self.proc = subprocess.Popen(
-            ['sh', '-c', 'exec "$@" 3<&%d 4>&%d' % (to_browser_read, from_browser_write), 'sh']
-            + command + ['about:blank'],
-            pass_fds=(to_browser_read, from_browser_write),
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(to_browser_read)
-        os.close(from_browser_write)
-        self.commands = os.fdopen(to_browser_write, 'wb', buffering=0)
-        self.answers = os.fdopen(from_browser_read, 'rb', buffering=0)
-        self.pending = b''
-        self.next_id = 0
-        self.events = []  # (session, method, params) not yet looked at
+            options.add_argument('--no-sandbox')  # Chromium refuses root otherwise
+        # The console's lines, which console() reads back.
+        options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
+        try:
+            self.driver = webdriver.Chrome(service=Service(program('chromedriver')), options=options)
+        except Exception:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_page_load_timeout(TIMEOUT)
+        self.driver.set_script_timeout(TIMEOUT)
+        self.lines = []  # the console's lines read so far
 
     def close(self):
         try:
-            self.send('Browser.close')
-        except (ProtocolError, OSError):
-            pass
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        self.commands.close()
-        self.answers.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
 
-    def _message(self):
-        while b'\0' not in self.pending:
-            chunk = self.answers.read(1 << 20)
-            if not chunk:
-                raise ProtocolError('the browser closed its pipe')
-            self.pending += chunk
-        text, self.pending = self.pending.split(b'\0', 1)
-        return json.loads(text)
+    def __enter__(self):
+        return self
 
-    def send(self, method, params=None, session=None):
-        """The result of one command, once the browser answers it."""
-        self.next_id += 1
-        message = {'id': self.next_id, 'method': method, 'params': params or {}}
-        if session:
-            message['sessionId'] = session
-        self.commands.write(json.dumps(message).encode() + b'\0')
-        while True:
-            answer = self._message()
-            if answer.get('id') == self.next_id:
-                if 'error' in answer:
-                    raise ProtocolError('%s: %s' % (method, answer['error']))
-                return answer['result']
-            if 'method' in answer:
-                self.events.append((answer.get('sessionId'), answer['method'], answer['params']))
+    def __exit__(self, *exc):
+        self.close()
+
+    def devtools(self, method, params=None):
+        """The result of one DevTools command to the page."""
+        return self.driver.execute_cdp_cmd(method, params or {})
 
     def open(self, url, before_load=None):
-        """A new tab showing `url`; `before_load` is a script run in it before
-        any of the page's own."""
-        target = self.send('Target.createTarget', {'url': 'about:blank'})['targetId']
-        session = self.send('Target.attachToTarget', {'targetId': target, 'flatten': True})['sessionId']
-        tab = Tab(self, session)
-        self.send('Page.enable', session=session)
-        self.send('Runtime.enable', session=session)
+        """Shows `url`, once it has loaded; `before_load` is a script run in
+        it before any of the page's own."""
         if before_load:
-            self.send('Page.addScriptToEvaluateOnNewDocument', {'source': before_load}, session=session)
-        self.send('Page.navigate', {'url': url}, session=session)
-        return tab
-
-
-class Tab:
-    def __init__(self, browser, session):
-        self.browser = browser
-        self.session = session
+            self.devtools('Page.addScriptToEvaluateOnNewDocument', {'source': before_load})
+        self.driver.get(url)
 
     def evaluate(self, expression):
         """The value of a JavaScript expression in the page (awaited if a promise)."""
-        result = self.browser.send('Runtime.evaluate', {
-            'expression': expression, 'returnByValue': True, 'awaitPromise': True}, session=self.session)
-        if 'exceptionDetails' in result:
-            raise ProtocolError('%s: %s' % (expression, result['exceptionDetails']))
-        return result['result'].get('value')
+        return self.driver.execute_script('return (%s);' % expression)
 
     def wait_for(self, expression, what, timeout=TIMEOUT):
         """The first true value of `expression`, tried every 50 ms."""
@@ -167,13 +138,12 @@ class Tab:
             time.sleep(0.05)
 
     def console(self):
-        """The texts of the page's console calls so far: (kind, text)."""
-        lines = []
-        for session, method, params in self.browser.events:
-            if session == self.session and method == 'Runtime.consoleAPICalled':
-                lines.append((params['type'], ' '.join(str(a.get('value', a.get('description', '')))
-                                                       for a in params['args'])))
-        return lines
+        """The page's console calls so far: (level, text), the level being
+        WebDriver's (INFO for console.log, SEVERE for console.error)."""
+        for entry in self.driver.get_log('browser'):
+            if entry['source'] == 'console-api':
+                self.lines.append((entry['level'], console_text(entry['message'])))
+        return list(self.lines)
 
     def canvas(self):
         """(width, height, RGBA bytes) of the page's canvas as it shows now."""
@@ -192,6 +162,19 @@ class Tab:
             return [c.width, c.height, btoa(text)];
         })()''')
         return value[0], value[1], base64.b64decode(value[2])
+
+
+def console_text(message):
+    """The text of a console line as chromedriver logs it: the script's
+    address and line:column, then the arguments, a string one quoted as
+    JSON."""
+    match = re.fullmatch(r'\S+ \d+:\d+ (.*)', message, re.S)
+    text = match.group(1) if match else message
+    try:
+        value = json.loads(text)
+    except ValueError:
+        return text
+    return value if isinstance(value, str) else text
 
 
 # Run in every page before its own scripts: WebGL keeps what it drew after

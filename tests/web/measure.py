@@ -13,35 +13,31 @@
       A picture of the globe's page, as the browser shows it.
 """
 
-import base64
 import gzip
 import os
 import sys
 import time
 
+# The browser's module, imported where a browser is needed: it takes
+# Selenium, which the size alone does without.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser  # noqa: E402
 
 PAGES = {'globe': 'site/index.html', 'bare': 'pages/bare/index.html'}
 
 
 def slice_rate(build, path, seconds):
-    server = browser.Server(build)
-    chromium = browser.Browser()
-    try:
-        tab = chromium.open(server.url + path, browser.COUNT_UPLOADS)
-        tab.wait_for('window.uploads > 1', 'the first frames')
+    import browser
+    with browser.Server(build) as server, browser.Browser() as chromium:
+        chromium.open(server.url + path, browser.COUNT_UPLOADS)
+        chromium.wait_for('window.uploads > 1', 'the first frames')
         time.sleep(1.0)
-        start, count = time.monotonic(), tab.evaluate('window.uploads')
+        start, count = time.monotonic(), chromium.evaluate('window.uploads')
         time.sleep(seconds)
-        end, last = time.monotonic(), tab.evaluate('window.uploads')
-        output = tab.evaluate('document.getElementById("output").textContent')
+        end, last = time.monotonic(), chromium.evaluate('window.uploads')
+        output = chromium.evaluate('document.getElementById("output").textContent')
         if output:
             raise AssertionError('%s printed %r' % (path, output))
         return (last - count) / (end - start)
-    finally:
-        chromium.close()
-        server.close()
 
 
 def size(build):
@@ -54,21 +50,15 @@ def size(build):
 
 
 def screenshot(build, png):
-    server = browser.Server(build)
-    chromium = browser.Browser()
-    try:
-        tab = chromium.open(server.url + PAGES['globe'])
+    import browser
+    with browser.Server(build) as server, browser.Browser() as chromium:
         # A view a little larger than the globe, whatever the window's frame.
-        chromium.send('Emulation.setDeviceMetricsOverride',
-                      {'width': 576, 'height': 576, 'deviceScaleFactor': 1, 'mobile': False}, session=tab.session)
-        tab.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
+        chromium.devtools('Emulation.setDeviceMetricsOverride',
+                          {'width': 576, 'height': 576, 'deviceScaleFactor': 1, 'mobile': False})
+        chromium.open(server.url + PAGES['globe'])
+        chromium.wait_for('document.getElementById("canvas").width > 1', 'the window to open')
         time.sleep(1.0)
-        shot = chromium.send('Page.captureScreenshot', {'format': 'png'}, session=tab.session)
-        with open(png, 'wb') as f:
-            f.write(base64.b64decode(shot['data']))
-    finally:
-        chromium.close()
-        server.close()
+        chromium.driver.save_screenshot(png)
 
 
 if __name__ == '__main__':
