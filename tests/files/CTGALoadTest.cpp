@@ -47,14 +47,6 @@ Loaded LoadBytes(const Bytes& bytes) {
     return out;
 }
 
-// Loads `path` and prints the size it gives, "<width> x <height>".
-void LoadBytesAt(const std::string& path) {
-    int32_t width = -1, height = -1;
-    CColor* pixels = g_tga.Load(path.c_str(), &width, &height);
-    delete[] pixels;
-    printf("%d x %d\n", int(width), int(height));
-}
-
 // ---------------------------------------------------------------------------
 // The decoding tables (TgaFixture.h) from files: every pixel format in each
 // of the four descriptor layouts, long rows, decoding rules and packets.
@@ -817,6 +809,14 @@ uint64_t BytesRead() {
     while (io >> key >> value && key != "rchar:") {
     }
     return value;
+}
+
+// Loads `path` and prints the size it gives, "<width> x <height>".
+void LoadBytesAt(const std::string& path) {
+    int32_t width = -1, height = -1;
+    CColor* pixels = g_tga.Load(path.c_str(), &width, &height);
+    delete[] pixels;
+    printf("%d x %d\n", int(width), int(height));
 }
 
 uint64_t g_readBefore = 0;
