@@ -128,7 +128,7 @@ TGAFit DecodePacketsAs(const TGAHeader* header, const uint8_t* packet, const uin
     const size_t height = header->height;
     const uint64_t total = uint64_t(width) * height;
     if (first >= total) return TGAFit::kWhole;
-    uint64_t remaining = total - first;  // pixels after the packets begun so far
+    uint64_t unclaimed = total - first;  // pixels that no packet begun so far covers
     // Stored pixel x of the piece is at piece + 4 x, or from the piece's end
     // for rows stored right to left.
     alignas(16) uint8_t piece[kPiece * 4];
@@ -154,11 +154,11 @@ TGAFit DecodePacketsAs(const TGAHeader* header, const uint8_t* packet, const uin
                 }
                 const uint8_t h = *packet++;
                 left = size_t(h & 0x7F) + 1;
-                if (left > remaining) {
+                if (left > unclaimed) {
                     fit = TGAFit::kOverrun;
                     break;
                 }
-                remaining -= left;
+                unclaimed -= left;
                 run = (h & 0x80) != 0;
                 if (size_t(end - packet) < (run ? kBytes : left * kBytes)) {
                     fit = TGAFit::kShort;
@@ -210,7 +210,7 @@ TGAFit DecodePacketsAs(const TGAHeader* header, const uint8_t* packet, const uin
         } else {
             StreamOut(row + 4 * (width - start - x), piece + 4 * (kPiece - x), 4 * (x - from));
         }
-        if (fit != TGAFit::kWhole || (remaining == 0 && left == 0)) return fit;
+        if (fit != TGAFit::kWhole || (unclaimed == 0 && left == 0)) return fit;
         start += length;
         if (start == width) ++i, start = 0;
         x = 0;
