@@ -7,6 +7,13 @@
 #include <emmintrin.h>
 #endif
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define EARTH_TGA_SSSE3 1
+#include <tmmintrin.h>
+#else
+#define EARTH_TGA_SSSE3 0
+#endif
+
 namespace {
 
 // The word of a 16-bit value: five bits a channel, each shifted to the top
@@ -64,22 +71,50 @@ void EndStreaming() {
 #endif
 }
 
+// What stored pixels are, where more than their decode says how to treat
+// them fast: CColor's own bytes (32-bit true colour), or its first three
+// (24-bit true colour).
+enum class Stored { kOther, kCColor, kBgr };
+
+#if EARTH_TGA_SSSE3
+// 24-bit true colour, four pixels at a time: one byte shuffle puts each
+// pixel's three bytes in a lane of its own, under an opaque alpha. Every
+// x86 processor of the last fifteen years has the shuffle; it is asked for
+// at run time all the same. Reads 16 bytes for every 12 it uses, so it
+// leaves the last pixels to the plain loop; returns how many it did.
+__attribute__((target("ssse3"))) size_t ExpandBgr(const uint8_t* from, uint8_t* to, size_t n) {
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    size_t k = 0;
+    for (; k + 6 <= n; k += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 3 * k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * k), _mm_or_si128(_mm_shuffle_epi8(v, lanes), alpha));
+    }
+    return k;
+}
+
+bool CanExpandBgr() { return __builtin_cpu_supports("ssse3"); }
+#endif
+
 // Uncompressed data, whole: the stored rows in order, each in pieces, in
 // the row's direction fixed at compile time so that the loop over a piece
-// vectorises; rows of CColor's own bytes (kCopy) left to right go out as
-// they are. `decode` maps a stored pixel to its word; the very last stored
-// pixel goes through `decodeLast`, so that `decode` may read a little past
-// its own bytes everywhere else.
-template <int kBytes, int kStep, bool kCopy, typename Decode, typename DecodeLast>
+// vectorises; rows of CColor's own bytes left to right go out as they are.
+// `decode` maps a stored pixel to its word; the very last stored pixel goes
+// through `decodeLast`, so that `decode` may read a little past its own
+// bytes everywhere else.
+template <int kBytes, int kStep, Stored kStored, typename Decode, typename DecodeLast>
 void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode,
                 DecodeLast decodeLast) {
     const size_t width = header->width;
     const size_t height = header->height;
     if (width == 0 || height == 0) return;
+#if EARTH_TGA_SSSE3
+    const bool expandBgr = kStored == Stored::kBgr && CanExpandBgr();
+#endif
     alignas(16) uint8_t piece[kPiece * 4];
     for (size_t i = 0; i < height; ++i, data += width * kBytes) {
         uint8_t* row = reinterpret_cast<uint8_t*>(pixels + (header->bottomUp ? height - 1 - i : i) * width);
-        if constexpr (kCopy && kStep > 0) {
+        if constexpr (kStored == Stored::kCColor && kStep > 0) {
             StreamOut(row, data, width * 4);
             continue;
         }
@@ -91,7 +126,11 @@ void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, De
             uint8_t* base = kStep > 0 ? piece : piece + (j1 - j0 - 1) * 4;
             const size_t c = m - j0;
             if constexpr (kStep > 0) {
-                for (size_t k = 0; k < c; ++k) Put(base + 4 * k, decode(from + k * kBytes));
+                size_t k = 0;
+#if EARTH_TGA_SSSE3
+                if (kStored == Stored::kBgr && expandBgr) k = ExpandBgr(from, base, c);
+#endif
+                for (; k < c; ++k) Put(base + 4 * k, decode(from + k * kBytes));
             } else {
                 for (size_t k = 0; k < c; ++k) Put(base - 4 * k, decode(from + k * kBytes));
             }
@@ -116,12 +155,12 @@ void DecodeRun(uint8_t* to, const uint8_t* from, size_t n, Decode decode) {
 // data or the image. A stored row is decoded a piece at a time, as for
 // uncompressed rows, and a packet may run on from one piece, or row, into
 // the next. In the piece, a run is stored in blocks of 16 pixels, and so
-// is a short raw packet whose pixels are CColor's own bytes (kCopy), where
+// is a short raw packet whose pixels are CColor's own bytes, where
 // the piece has room: the pixels past the packet's end belong to the
 // packets after it, which store them again, or lie past the part of the
 // piece that goes out. Packets may end anywhere in the data, so `decode`
 // reads only the pixel's own bytes.
-template <int kBytes, int kStep, bool kCopy, typename Decode>
+template <int kBytes, int kStep, Stored kStored, typename Decode>
 TGAFit DecodePacketsAs(const TGAHeader* header, const uint8_t* packet, const uint8_t* end, uint64_t first,
                        CColor* pixels, Decode decode) {
     const size_t width = header->width;
@@ -174,7 +213,7 @@ TGAFit DecodePacketsAs(const TGAHeader* header, const uint8_t* packet, const uin
                         // As short as a run of one, so its end is known as soon.
                         Put(at(x, 1), decode(packet));
                         packet += kBytes;
-                    } else if (kCopy && size_t(end - packet) >= 64) {
+                    } else if (kStored == Stored::kCColor && kStep > 0 && size_t(end - packet) >= 64) {
                         memcpy(at(x, 16), packet, 64);
                         packet += left * 4;
                     } else {
@@ -248,28 +287,27 @@ TGAFit Walk(const uint8_t* data, size_t length, TGAPacketWalk* walk) {
 
 // Packets from `first`, or whole uncompressed data, with the decode of each
 // stored pixel; `fast` may read past the pixel's bytes (see DecodeRows).
-// kCopy: the stored pixels are CColor's own bytes.
-template <int kBytes, bool kCopy = false, typename Decode, typename Fast>
+template <int kBytes, Stored kStored = Stored::kOther, typename Decode, typename Fast>
 TGAFit DecodeWith(const TGAHeader* header, const uint8_t* data, size_t length, uint64_t first, bool packets,
                   CColor* pixels, Decode decode, Fast fast) {
     const bool reversed = header->rightToLeft != 0;
     if (packets) {
-        return reversed ? DecodePacketsAs<kBytes, -1, false>(header, data, data + length, first, pixels, decode)
-                        : DecodePacketsAs<kBytes, 1, kCopy>(header, data, data + length, first, pixels, decode);
+        return reversed ? DecodePacketsAs<kBytes, -1, kStored>(header, data, data + length, first, pixels, decode)
+                        : DecodePacketsAs<kBytes, 1, kStored>(header, data, data + length, first, pixels, decode);
     }
     if (length < uint64_t(header->width) * header->height * kBytes) return TGAFit::kShort;
     if (reversed) {
-        DecodeRows<kBytes, -1, false>(header, data, pixels, fast, decode);
+        DecodeRows<kBytes, -1, kStored>(header, data, pixels, fast, decode);
     } else {
-        DecodeRows<kBytes, 1, kCopy>(header, data, pixels, fast, decode);
+        DecodeRows<kBytes, 1, kStored>(header, data, pixels, fast, decode);
     }
     return TGAFit::kWhole;
 }
 
-template <int kBytes, bool kCopy = false, typename Decode>
+template <int kBytes, Stored kStored = Stored::kOther, typename Decode>
 TGAFit DecodeWith(const TGAHeader* header, const uint8_t* data, size_t length, uint64_t first, bool packets,
                   CColor* pixels, Decode decode) {
-    return DecodeWith<kBytes, kCopy>(header, data, length, first, packets, pixels, decode, decode);
+    return DecodeWith<kBytes, kStored>(header, data, length, first, packets, pixels, decode, decode);
 }
 
 template <int kBytes>
@@ -319,7 +357,7 @@ TGAFit DecodeKind(const TGAHeader* header, const CColor* colorMap, const uint8_t
             } else if constexpr (kBytes == 3) {
                 // Blue, green, red: the low three bytes of the word, in rows
                 // one four-byte load a pixel.
-                return DecodeWith<3>(
+                return DecodeWith<3, Stored::kBgr>(
                     header, data, length, first, packets, pixels,
                     [](const uint8_t* p) { return ValueAt<3>(p) | 0xFF000000u; },
                     [](const uint8_t* p) {
@@ -330,8 +368,8 @@ TGAFit DecodeKind(const TGAHeader* header, const CColor* colorMap, const uint8_t
             } else {
                 // Stored bytes are blue, green, red, alpha: the layout of
                 // CColor, so that pixels are copied as they are.
-                return DecodeWith<4, true>(header, data, length, first, packets, pixels,
-                                           [](const uint8_t* p) { return ValueAt<4>(p); });
+                return DecodeWith<4, Stored::kCColor>(header, data, length, first, packets, pixels,
+                                                      [](const uint8_t* p) { return ValueAt<4>(p); });
             }
     }
 }

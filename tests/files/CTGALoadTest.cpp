@@ -83,6 +83,7 @@ TEST_P(LongRowsTest, PlacesEveryStoredPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CTGA, LongRowsTest, testing::ValuesIn(LongRowsCases()), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CTGAWideRows, LongRowsTest, testing::ValuesIn(WideRowsCases()), testsupport::CaseName());
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 

@@ -60,6 +60,13 @@ TEST_P(DecodeLongRowsTest, PlacesEveryStoredPixel) { EXPECT_EQ(Decoded(GetParam(
 INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeLongRowsTest, testing::ValuesIn(LongRowsCases()),
                          testsupport::CaseName());
 
+class DecodeWideRowsTest : public testing::TestWithParam<LongRowsCase> {};
+
+TEST_P(DecodeWideRowsTest, PlacesEveryStoredPixel) { EXPECT_EQ(Decoded(GetParam().file), GetParam().pixels); }
+
+INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeWideRowsTest, testing::ValuesIn(WideRowsCases()),
+                         testsupport::CaseName());
+
 class DecodeRulesTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeRulesTest, GivesThePixels) { EXPECT_EQ(Decoded(GetParam().file), GetParam().pixels); }

@@ -11,8 +11,11 @@
 
 #include "display/CColor.h"
 #include "files/TGADecode.h"
+#include "support/CaseName.h"
 
 namespace tgafixture {
+
+using testsupport::operator<<;  // cases print as their names
 
 using Bytes = std::vector<uint8_t>;
 using Pixels = std::vector<uint32_t>;
@@ -309,6 +312,63 @@ inline std::vector<LongRowsCase> LongRowsCases() {
                                  .Map(1, 0, 200, 32, Bgra(map))
                                  .Data(mapped),
                              expectedMapped});
+        }
+    }
+    return cases;
+}
+
+// ---------------------------------------------------------------------------
+// Uncompressed rows wide enough for the decoder's vector loops and its
+// pieces of 2048 pixels, of every pixel format, in every layout: stored
+// pixels that count up, each format's rule giving their words.
+
+inline std::vector<LongRowsCase> WideRowsCases() {
+    struct Kind {
+        const char* name;
+        uint8_t type, depth;
+        uint32_t (*word)(uint32_t value);  // a stored value's word
+    };
+    const Kind kinds[] = {
+        {"TrueColor24", 2, 24, [](uint32_t v) { return v | 0xFF000000u; }},
+        {"TrueColor32", 2, 32, [](uint32_t v) { return v; }},
+        {"TrueColor16", 2, 16,
+         [](uint32_t v) {
+             return ((v >> 10) & 0x1F) << 19 | ((v >> 5) & 0x1F) << 11 | (v & 0x1F) << 3 | 0xFF000000u;
+         }},
+        {"Grey8", 3, 8, [](uint32_t v) { return v * 0x010101u | 0xFF000000u; }},
+        {"Grey16", 3, 16, [](uint32_t v) { return (v >> 8) * 0x010101u | 0xFF000000u; }},
+        // A map of 256 entries, each its index three times over with alpha 0x80.
+        {"ColorMapped8", 1, 8, [](uint32_t v) { return v * 0x010101u | 0x80000000u; }},
+    };
+    Pixels map;
+    for (uint32_t k = 0; k < 256; ++k) map.push_back(k * 0x010101u | 0x80000000u);
+    std::vector<LongRowsCase> cases;
+    for (const Kind& kind : kinds) {
+        for (const auto& size : {std::pair<int, int>{37, 3}, {2050, 2}}) {
+            const size_t width = size_t(size.first), height = size_t(size.second);
+            const size_t bytes = kind.depth / 8;
+            Bytes data;
+            Pixels words;
+            for (size_t k = 0; k < width * height; ++k) {
+                const uint32_t value = uint32_t(k * 0x9E3779B1u >> 3) & uint32_t((uint64_t(1) << (8 * bytes)) - 1);
+                for (size_t b = 0; b < bytes; ++b) data.push_back(uint8_t(value >> (8 * b)));
+                words.push_back(kind.word(value));
+            }
+            for (const Layout& layout : kLayouts) {
+                const bool rightToLeft = layout.descriptor & 0x10, bottomUp = !(layout.descriptor & 0x20);
+                Pixels expected(words.size());
+                for (size_t k = 0; k < words.size(); ++k) {
+                    const size_t i = k / width, j = k % width;
+                    expected[(bottomUp ? height - 1 - i : i) * width + (rightToLeft ? width - 1 - j : j)] = words[k];
+                }
+                Tga file = Tga(kind.type, kind.depth, uint16_t(width), uint16_t(height))
+                               .Descriptor(uint8_t(layout.descriptor | (kind.depth == 32 ? 8 : 0)))
+                               .Data(data);
+                if (kind.type == 1) file.Map(1, 0, 256, 32, Bgra(map));
+                cases.push_back({std::string(kind.name) + "_" + std::to_string(width) + "x" +
+                                     std::to_string(height) + "_" + layout.name,
+                                 file, expected});
+            }
         }
     }
     return cases;
