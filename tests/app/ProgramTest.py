@@ -308,6 +308,18 @@ class Offscreen(unittest.TestCase):
         self.assertEqual(status, 0, err)
 
 
+def stop(proc):
+    """Ends a server started in a session of its own as its user would, then
+    by force, with all it started."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+
+
 class Xvfb:
     """A private X server on a display number it picks itself, no window manager."""
 
@@ -315,7 +327,8 @@ class Xvfb:
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
         os.close(write_end)
         text = b''
         deadline = time.monotonic() + TIMEOUT
@@ -331,13 +344,7 @@ class Xvfb:
         self.display = ':' + text.decode().strip()
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=TIMEOUT)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop(self.proc)
 
 
 def find_window(display, title):
@@ -544,13 +551,7 @@ class Sway:
         self.client(self.env, ['swaymsg', '[title="^%s$"] kill' % title])
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=TIMEOUT)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-                self.proc.wait()
+        stop(self.proc)
         self.folder.cleanup()
 
 

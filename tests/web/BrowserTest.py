@@ -7,7 +7,7 @@ pages, the drawing example against the picture the desktop build saves.
 Usage: BrowserTest.py BUILD MAP DESKTOP-SHAPES CASE, BUILD being the web
 build folder, MAP the map the globe's page preloads, DESKTOP-SHAPES the
 desktop build's drawing example, and CASE one of the TestCase classes below
-(Globe, Failures, Shapes).
+(Globe, Failures, Shapes) or one of their tests (Globe.test_frames_turn).
 """
 
 import contextlib
