@@ -25,7 +25,7 @@
 #include "Launch.h"
 #include "RunRegistered.h"
 #include "ScaledMap.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -37,7 +37,7 @@ constexpr unsigned kLimit = 60;  // seconds a slice may take before it is ended
 
 // A report file of this process's own.
 std::string ReportPath(const char* what) {
-    return InTempFolder("earth-fps-" + std::string(what) + "-" + std::to_string(getpid()));
+    return testsupport::InTempFolder("earth-fps-" + std::string(what) + "-" + std::to_string(getpid()));
 }
 
 // A folder whose earth.tga is the map for a window of H: the shipped map
@@ -58,7 +58,7 @@ std::string MapDir(int H) {
     static MadeMaps made;
     const auto found = made.dirs.find(H);
     if (found != made.dirs.end()) return found->second;
-    std::string dir = InTempFolder("earth-fps-XXXXXX");
+    std::string dir = testsupport::InTempFolder("earth-fps-XXXXXX");
     if (!mkdtemp(&dir[0])) return dir;  // its slices then fail for want of frames
     const std::vector<CColor> map = ScaledMap(2 * H, H);
     g_tga.Save((dir + "/earth.tga").c_str(), 2 * H, H, map.data(), false);

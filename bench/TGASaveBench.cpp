@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "files/CTGA.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -110,7 +110,9 @@ const Picture& ThePicture() {
     return picture;
 }
 
-std::string OutputPath(const char* tag) { return InTempFolder("earth-bench-" + std::string(tag) + ".tga"); }
+std::string OutputPath(const char* tag) {
+    return testsupport::InTempFolder("earth-bench-" + std::string(tag) + ".tga");
+}
 
 long FileSize(const std::string& path) {
     FILE* fp = std::fopen(path.c_str(), "rb");

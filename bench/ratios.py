@@ -12,6 +12,7 @@ row is missing.
 """
 import json
 import os
+import re
 import sys
 
 args = sys.argv[1:]
@@ -40,7 +41,9 @@ for name in os.listdir(out):
         if b.get("aggregate_name") in slices and "/manual_time" in b["run_name"]:
             slices[b["aggregate_name"]][b["run_name"].replace("/iterations:1/manual_time", "")] = b
         if b.get("aggregate_name") == "median":
-            median[b["run_name"].replace("/real_time", "")] = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
+            # "BM_FreshLoad/2/iterations:10/manual_time" is BM_FreshLoad/2
+            name = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", b["run_name"])
+            median[name] = b["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[b["time_unit"]]
 
 missing = []  # rows whose benchmarks a program that ran did not report
 
@@ -60,14 +63,16 @@ def row(program, what, ours, rival, sense):
         a, b = median[ours], median[rival]
         ratio = b / a if sense == "faster" else a / b
         word = "x faster" if sense == "faster" else "x the time of"
-        print(f"{what:52s} {a:9.2f} ms {b:9.2f} ms   {ratio:5.2f}{word}")
+        print(f"{what:58s} {a:9.2f} ms {b:9.2f} ms   {ratio:5.2f}{word}")
 
-print(f"{'':52s} {'ours':>12s} {'rival':>12s}")
+print(f"{'':58s} {'ours':>12s} {'rival':>12s}")
 for k, label in enumerate(["24-bit raw", "32-bit RLE", "32-bit RLE, runs of 1-12", "8-bit mapped RLE", "8-bit grey"]):
-    row("TGALoadBench", f"TGA load {label} vs floor, 2 MiB pages", f"BM_Load/{k}", f"BM_Floor/{k}/1", "slower")
-    row("TGALoadBench", f"TGA load {label} vs floor, 4 KiB pages", f"BM_Load/{k}", f"BM_Floor/{k}/0", "slower")
+    row("TGALoadBench", f"TGA load {label} vs floor", f"BM_Load/{k}", f"BM_Floor/{k}", "slower")
+    row("TGALoadBench", f"TGA load {label} vs floor, fresh memory", f"BM_FreshLoad/{k}", f"BM_FreshFloor/{k}",
+        "slower")
     row("TGALoadBench", f"TGA load {label} vs stb_image", f"BM_Load/{k}", f"BM_StbLoad/{k}", "faster")
     row("TGALoadBench", f"TGA load {label} vs SDL2_image", f"BM_Load/{k}", f"BM_SdlImageLoad/{k}", "faster")
+row("TGALoadBench", "TGA load grey raw packets of one vs runs of one", "BM_Load/5", "BM_Load/6", "slower")
 for rle, label in [(0, "raw"), (1, "RLE")]:
     row("TGASaveBench", f"TGA save {label} vs stb_image_write", f"BM_Save/rle:{rle}", f"BM_StbWriteTga/rle:{rle}", "faster")
 for h in (512, 1024, 2048):
@@ -86,7 +91,7 @@ for program, prefix, where, h in [("FpsBench", "BM_Fps", "", 512), ("FpsBench", 
         spread = ""
         if g in cv and b in cv:
             spread = f" (slices' cv {100 * cv[g]['fps']:.1f}% / {100 * cv[b]['fps']:.1f}%)"
-        print(f"{f'Frames per second{where} H={h} vs bare loop':52s} {globe['fps']:9.2f}/s {bare['fps']:9.2f}/s   {ratio:5.1f}% of its rate{spread}")
+        print(f"{f'Frames per second{where} H={h} vs bare loop':58s} {globe['fps']:9.2f}/s {bare['fps']:9.2f}/s   {ratio:5.1f}% of its rate{spread}")
 parts = [(h, p, mean[f"BM_Parts{p}/{h}"]) for h in (512, 1024) for p in ("Globe", "Bare")
          if present("FpsBench", f"Frame in parts {p} H={h}", mean, (f"BM_Parts{p}/{h}",))]
 if parts:

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/CTGA.h"
+#include "support/TempFolder.h"
 
 extern "C" [[noreturn]] void __real_exit(int status);
 
@@ -32,12 +33,12 @@ bool g_loading = false;
 std::string g_path;
 
 // Arrays from new[] made during a load and not yet released.
-constexpr int kMaxLive = 8;
+constexpr int kMaxLive = TGAPackets::kMaxChunks + 8;
 void* g_live[kMaxLive];
 int g_liveCount = 0;
 
 void Track(void* p) {
-    if (g_liveCount == kMaxLive) abort();  // the reader holds at most three arrays
+    if (g_liveCount == kMaxLive) abort();  // a load holds its chunks, the map and the result
     g_live[g_liveCount++] = p;
 }
 
@@ -86,8 +87,7 @@ void operator delete[](void* p, size_t) noexcept { operator delete[](p); }
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Refusal lines are expected by the thousand; libFuzzer reports on stderr.
     if (!freopen("/dev/null", "w", stdout)) abort();
-    const char* dir = getenv("TMPDIR");
-    g_path = std::string(dir ? dir : "/tmp") + "/tga-fuzz-" + std::to_string(getpid()) + ".tga";
+    g_path = testsupport::InTempFolder("tga-fuzz-" + std::to_string(getpid()) + ".tga");
     return 0;
 }
 

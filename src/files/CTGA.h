@@ -1,26 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "display/CColor.h"
 #include "files/CFile.h"
+#include "files/TGAHeader.h"
 
-// The header of a TGA file as the reader keeps it, field by field.
-struct TGAHeader {
-    uint8_t idLength;
-    uint8_t colorMapType;
-    uint8_t imageType;
-    uint16_t colorMapOrigin;
-    uint16_t colorMapLength;
-    uint8_t colorMapEntrySize;
-    int16_t xOrigin;
-    int16_t yOrigin;
-    uint16_t width;
-    uint16_t height;
-    uint8_t pixelDepth;
-    uint8_t alphaBits;    // bits 0-3 of the image descriptor
-    int32_t rightToLeft;  // 1 when descriptor bit 4 is set
-    int32_t bottomUp;     // 1 when descriptor bit 5 is clear
+// Run-length image data as CTGA::ReadRLE reads it: chunks of whole packets
+// in the file's order, each a new[] array, that together cover the image.
+// A chunk is at most as large as those before it together (the first 64
+// KiB), so that memory follows the data that has come; 24 of them hold more
+// than any image can take.
+struct TGAPackets {
+    static constexpr int kMaxChunks = 24;
+    struct Chunk {
+        uint8_t* bytes;
+        size_t length;   // the bytes of its whole packets
+        uint64_t first;  // the stored pixel where its first packet starts
+    };
+    Chunk chunks[kMaxChunks];
+    int count;
 };
 
 // TGA reader (types 1, 2, 3, 9, 10, 11) and writer (32-bit, types 2 and 10).
@@ -29,8 +29,10 @@ class CTGA {
 public:
     // Reads the image at `path`; returns a new[] array of width x height
     // pixels, top row first, and stores the size through the out-pointers.
-    // It reads the input once, forwards, and takes memory only as the data
-    // arrives: the result once the data is known to cover the image. A load
+    // It reads the input once, forwards, and takes memory only for data that
+    // is there: the result once the data is known to cover the image (for
+    // uncompressed data in a regular file, from the file's size, before the
+    // data is read; otherwise once it has arrived). A load
     // that does not return ends with one of these lines, the first fault in
     // the input deciding:
     //   "<path> : Error while opening file": the file cannot be opened.
@@ -57,15 +59,15 @@ public:
     // A new[] array of the colour map for colour-mapped images, else skips
     // the map's bytes and returns null.
     CColor* ReadColorMap(FileHandle* handle, const TGAHeader* header);
-    // Reads the run-length packets into a new[] array and returns it once
-    // their headers show that they cover the image exactly (packets may
-    // cross row ends, not the image's end); *length receives their bytes.
-    // `known` is what the input holds from here (CFile::Remaining), or -1:
-    // then the array doubles as the data comes. Never reads more than as
-    // much again as it has walked, and the first 64 KiB.
-    uint8_t* ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t known, int bytesPerPixel,
-                     size_t* length);
-    // Reads the image data and returns the new[] array of decoded pixels.
+    // Reads the run-length packets and returns them once their headers show
+    // that they cover the image exactly (packets may cross row ends, not the
+    // image's end); nothing is decoded. Every read asks for no more than the
+    // image can still need at the least, so an input that stays open past
+    // the image, as a pipe may, is not waited for. A packet that would end
+    // past the last pixel is refused as soon as its header is in.
+    TGAPackets ReadRLE(FileHandle* handle, const TGAHeader* header, int bytesPerPixel);
+    // Reads the image data (run-length data through ReadRLE), decodes it into
+    // a new[] array of width x height pixels and returns that array.
     CColor* ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap);
     // Prints "TGA <path> : <message>", closes the handle and exits with 1.
     [[noreturn]] void Fail(const char* message, FileHandle* handle);

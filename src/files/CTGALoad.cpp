@@ -7,15 +7,21 @@
 #include <new>
 
 #include "files/FailLine.h"
+#include "files/TGADecode.h"
 
 CTGA g_tga;
 
 namespace {
 
-// Data whose size the input does not tell starts in a buffer of 64 KiB that
-// grows as it arrives: a pipe's uncompressed or run-length data (a regular
-// file's run-length data gets one buffer of the file's size; see ReadRLE).
+// Data that is not known to be there starts in a chunk of 64 KiB, and the
+// memory for it grows with what has come: run-length data from any input,
+// uncompressed data from a pipe.
 constexpr uint64_t kFirstChunk = 64 << 10;
+
+// Chunks of run-length data double what came before them, so a few hold
+// the most any image can take: raw packets of one 4-byte pixel each.
+static_assert(uint64_t(65535) * 65535 * 5 <= kFirstChunk << (TGAPackets::kMaxChunks - 1),
+              "too few chunks for the largest run-length data");
 
 // A data buffer of `bytes`, which a 32-bit build may not be able to count.
 // Memory the system will not give ends the load with "Not enough memory", a
@@ -27,202 +33,36 @@ uint8_t* NewData(FileHandle* handle, uint64_t bytes) {
     return data;
 }
 
-// Makes room for `needed` bytes in *buffer, whose first `filled` bytes are
-// data: at least doubles its capacity, but never past `limit`.
-void Grow(FileHandle* handle, uint8_t** buffer, size_t* capacity, size_t filled, uint64_t needed, uint64_t limit) {
-    const uint64_t next = std::min(limit, std::max(needed, uint64_t(*capacity) * 2));
-    uint8_t* grown = NewData(handle, next);
-    memcpy(grown, *buffer, filled);
-    delete[] *buffer;
-    *buffer = grown;
-    *capacity = size_t(next);
+// The result, `count` opaque black pixels; ReadPixels has checked that a
+// 32-bit build can count their bytes.
+CColor* NewPixels(FileHandle* handle, uint64_t count) {
+    CColor* pixels = new (std::nothrow) CColor[size_t(count)];
+    if (!pixels) g_tga.Fail("Not enough memory", handle);
+    return pixels;
 }
 
-// Image kinds: the image type with its run-length bit (bit 3) cleared.
-constexpr int kColorMapped = 1;
-constexpr int kTrueColor = 2;
-constexpr int kGrey = 3;
-
-int Kind(const TGAHeader* header) { return header->imageType & 0xF7; }
-
-// Channels of five bits, blue lowest; bit 15 is ignored.
-CColor From16(uint32_t v) {
-    return CColor(uint8_t(((v >> 10) & 0x1F) << 3), uint8_t(((v >> 5) & 0x1F) << 3), uint8_t((v & 0x1F) << 3),
-                  255);
+// The line for data that the decoder does not find whole.
+void Refuse(FileHandle* handle, TGAFit fit) {
+    if (fit == TGAFit::kOverrun) g_tga.Fail("Wrong format", handle);
+    if (fit == TGAFit::kShort) g_file.Fail("Error while reading file", handle);
 }
 
-// The little-endian value of one stored pixel.
-template <int kBytes>
-uint32_t ValueAt(const uint8_t* p) {
-    uint32_t v = p[0];
-    if constexpr (kBytes > 1) v |= uint32_t(p[1]) << 8;
-    if constexpr (kBytes > 2) v |= uint32_t(p[2]) << 16;
-    if constexpr (kBytes > 3) v |= uint32_t(p[3]) << 24;
-    return v;
-}
-
-// One pass over the stored rows; each lands on its destination row through
-// one row pointer, walked forwards or backwards. `decode` maps a stored pixel
-// to its word; the very last stored pixel goes through `decodeLast`, so that
-// `decode` may read a little past its own bytes everywhere else.
-template <int kBytes, typename Decode, typename DecodeLast>
-void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode,
-                DecodeLast decodeLast) {
-    const size_t width = header->width;
-    const size_t height = header->height;
-    if (width == 0 || height == 0) return;
-    const ptrdiff_t step = header->rightToLeft ? -1 : 1;
-    for (size_t i = 0; i < height; ++i, data += width * kBytes) {
-        uint8_t* row = reinterpret_cast<uint8_t*>(pixels + (header->bottomUp ? height - 1 - i : i) * width);
-        if (step < 0) row += (width - 1) * 4;
-        const size_t n = i + 1 < height ? width : width - 1;
-        for (size_t j = 0; j < n; ++j) {
-            const uint32_t v = decode(data + j * kBytes);
-            memcpy(row + ptrdiff_t(j) * step * 4, &v, 4);
-        }
-        if (n < width) {
-            const uint32_t v = decodeLast(data + n * kBytes);
-            memcpy(row + ptrdiff_t(n) * step * 4, &v, 4);
-        }
-    }
-}
-
-// The same pass over run-length packets that ReadRLE has found to cover the
-// image exactly, `end` being the end of their bytes: a packet may run on from
-// one stored row into the next, so each row takes what is left of the packet
-// it starts in, then whole ones. Pixels go out in blocks of 16 wherever 16
-// fit in the row (and, for raw pixels, can be read): a block may pass the
-// packet's last pixel, and the packets after it write over what it put there.
-template <int kBytes, int kStep, typename Decode>
-void DecodePackets(const TGAHeader* header, const uint8_t* packet, const uint8_t* end, CColor* pixels,
-                   Decode decode) {
-    const size_t width = header->width;
-    const size_t height = header->height;
-    if (width == 0 || height == 0) return;
-    size_t left = 0;  // pixels of the current packet not yet stored
-    bool run = false;
-    uint32_t value = 0;
-    for (size_t i = 0; i < height; ++i) {
-        uint8_t* row = reinterpret_cast<uint8_t*>(pixels + (header->bottomUp ? height - 1 - i : i) * width);
-        if (kStep < 0) row += (width - 1) * 4;
-        for (size_t x = 0; x < width;) {
-            uint8_t* out = row + ptrdiff_t(x) * kStep * 4;
-            if (left == 0) {
-                const uint8_t h = *packet++;
-                left = size_t(h & 0x7F) + 1;
-                run = (h & 0x80) != 0;
-                if (run) value = decode(packet), packet += kBytes;
-                // Most packets are short: one block of 16 each.
-                if (left <= 16 && width - x >= 16 && (run || size_t(end - packet) >= 16 * kBytes + 4)) {
-                    if (run) {
-                        for (int j = 0; j < 16; ++j) memcpy(out + j * kStep * 4, &value, 4);
-                    } else {
-                        for (int j = 0; j < 16; ++j) {
-                            const uint32_t v = decode(packet + j * kBytes);
-                            memcpy(out + j * kStep * 4, &v, 4);
-                        }
-                        packet += left * kBytes;
-                    }
-                    x += left;
-                    left = 0;
-                    continue;
-                }
-            }
-            const size_t n = std::min(left, width - x);
-            size_t k = 0;
-            if (run) {
-                for (; k < n && width - x - k >= 16; k += 16) {
-                    for (int j = 0; j < 16; ++j) memcpy(out + ptrdiff_t(k + j) * kStep * 4, &value, 4);
-                }
-                for (; k < n; ++k) memcpy(out + ptrdiff_t(k) * kStep * 4, &value, 4);
-            } else {
-                // A decode may read four bytes at the last pixel.
-                for (; k < n && width - x - k >= 16 && size_t(end - packet) >= (k + 16) * kBytes + 4; k += 16) {
-                    for (int j = 0; j < 16; ++j) {
-                        const uint32_t v = decode(packet + (k + j) * kBytes);
-                        memcpy(out + ptrdiff_t(k + j) * kStep * 4, &v, 4);
-                    }
-                }
-                for (; k < n; ++k) {
-                    const uint32_t v = decode(packet + k * kBytes);
-                    memcpy(out + ptrdiff_t(k) * kStep * 4, &v, 4);
-                }
-                packet += n * kBytes;
-            }
-            x += n;
-            left -= n;
-        }
-    }
-}
-
-// Stored rows or packets, by the image type; `decodeLast` as in DecodeRows.
-template <int kBytes, typename Decode, typename DecodeLast>
-void DecodeData(const TGAHeader* header, const uint8_t* data, const uint8_t* end, CColor* pixels, Decode decode,
-                DecodeLast decodeLast) {
-    if (!(header->imageType & 0x08)) {
-        DecodeRows<kBytes>(header, data, pixels, decode, decodeLast);
-    } else if (header->rightToLeft) {
-        DecodePackets<kBytes, -1>(header, data, end, pixels, decodeLast);
-    } else {
-        DecodePackets<kBytes, 1>(header, data, end, pixels, decodeLast);
-    }
-}
-
-template <int kBytes, typename Decode>
-void DecodeData(const TGAHeader* header, const uint8_t* data, const uint8_t* end, CColor* pixels, Decode decode) {
-    DecodeData<kBytes>(header, data, end, pixels, decode, decode);
-}
-
-template <int kBytes>
-void DecodeImage(const TGAHeader* header, const uint8_t* data, const uint8_t* end, const CColor* colorMap,
-                 CColor* pixels) {
-    switch (Kind(header)) {
-        case kColorMapped:
-            DecodeData<kBytes>(header, data, end, pixels,
-                               [colorMap, origin = uint32_t(header->colorMapOrigin),
-                                length = uint32_t(header->colorMapLength)](const uint8_t* p) {
-                                   // A value below the origin wraps far past any map length,
-                                   // so one test keeps every index inside the map.
-                                   const uint32_t index = ValueAt<kBytes>(p) - origin;
-                                   return index < length ? colorMap[index].Value() : CColor().Value();
-                               });
-            break;
-        case kGrey:
-            // The grey level is the top byte of the value.
-            DecodeData<kBytes>(header, data, end, pixels, [](const uint8_t* p) {
-                return uint32_t(p[kBytes - 1]) * 0x010101u | 0xFF000000u;
-            });
-            break;
-        default:
-            if constexpr (kBytes == 2) {
-                DecodeData<2>(header, data, end, pixels,
-                              [](const uint8_t* p) { return From16(ValueAt<2>(p)).Value(); });
-            } else if constexpr (kBytes == 3) {
-                // Blue, green, red: the low three bytes of the word. One
-                // four-byte load a pixel, but not past the end of the data
-                // (packets take three bytes each time).
-                DecodeData<3>(header, data, end, pixels,
-                    [](const uint8_t* p) {
-                        uint32_t v;
-                        memcpy(&v, p, 4);
-                        return v | 0xFF000000u;
-                    },
-                    [](const uint8_t* p) { return ValueAt<3>(p) | 0xFF000000u; });
-            } else if constexpr (kBytes == 4) {
-                // Stored bytes are blue, green, red, alpha: the layout of CColor.
-                if (!header->rightToLeft && !(header->imageType & 0x08)) {
-                    const size_t width = header->width;
-                    const size_t height = header->height;
-                    for (size_t i = 0; i < height; ++i, data += width * 4) {
-                        memcpy(pixels + (header->bottomUp ? height - 1 - i : i) * width, data, width * 4);
-                    }
-                } else {
-                    DecodeData<4>(header, data, end, pixels, [](const uint8_t* p) { return ValueAt<4>(p); });
-                }
-            }
-            // 8-bit true colour carries no colour: its pixels stay the opaque
-            // black that the array was made of.
-            break;
+// Uncompressed data from input that does not tell its size: a buffer that
+// doubles as the data comes, each read asking for no more than is missing.
+uint8_t* ReadGrowing(FileHandle* handle, uint64_t dataBytes) {
+    size_t capacity = size_t(std::min(kFirstChunk, dataBytes));
+    uint8_t* data = NewData(handle, capacity);
+    size_t filled = 0;
+    for (;;) {
+        g_file.Read(handle, data + filled, capacity - filled);
+        filled = capacity;
+        if (filled == dataBytes) return data;
+        const uint64_t next = std::min(dataBytes, uint64_t(capacity) * 2);
+        uint8_t* grown = NewData(handle, next);
+        memcpy(grown, data, filled);
+        delete[] data;
+        data = grown;
+        capacity = size_t(next);
     }
 }
 
@@ -247,8 +87,8 @@ void CTGA::ReadHeader(FileHandle* handle, TGAHeader* header) {
     header->colorMapType = g_file.ReadU8(handle);
     if (header->colorMapType > 1) Fail("Wrong format", handle);
     header->imageType = g_file.ReadU8(handle);
-    const int kind = Kind(header);
-    if (kind != kColorMapped && kind != kTrueColor && kind != kGrey) Fail("Wrong format", handle);
+    const int kind = TGAKind(header);
+    if (kind != kTGAColorMapped && kind != kTGATrueColor && kind != kTGAGrey) Fail("Wrong format", handle);
 
     header->colorMapOrigin = g_file.ReadU16(handle);
     header->colorMapLength = g_file.ReadU16(handle);
@@ -276,12 +116,12 @@ void CTGA::ReadHeader(FileHandle* handle, TGAHeader* header) {
     header->bottomUp = (descriptor & 0x20) ? 0 : 1;
 
     // A colour-mapped image needs a map, whatever the map type says.
-    if (kind == kColorMapped && header->colorMapLength == 0) Fail("Wrong format", handle);
+    if (kind == kTGAColorMapped && header->colorMapLength == 0) Fail("Wrong format", handle);
 }
 
 CColor* CTGA::ReadColorMap(FileHandle* handle, const TGAHeader* header) {
     const int entrySize = header->colorMapEntrySize;
-    if (Kind(header) != kColorMapped) {
+    if (TGAKind(header) != kTGAColorMapped) {
         g_file.Seek(handle, int32_t(header->colorMapLength) * ((entrySize + 7) / 8), SEEK_CUR);
         return nullptr;
     }
@@ -289,7 +129,7 @@ CColor* CTGA::ReadColorMap(FileHandle* handle, const TGAHeader* header) {
     if (!colorMap) Fail("Not enough memory", handle);
     for (size_t n = 0; n < header->colorMapLength; ++n) {
         if (entrySize == 15 || entrySize == 16) {
-            colorMap[n] = From16(g_file.ReadU16(handle));
+            colorMap[n] = TGAColor16(g_file.ReadU16(handle));
         } else if (entrySize == 24 || entrySize == 32) {
             const uint8_t b = g_file.ReadU8(handle);
             const uint8_t g = g_file.ReadU8(handle);
@@ -303,54 +143,56 @@ CColor* CTGA::ReadColorMap(FileHandle* handle, const TGAHeader* header) {
     return colorMap;
 }
 
-uint8_t* CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int64_t known, int bytesPerPixel,
-                       size_t* length) {
+TGAPackets CTGA::ReadRLE(FileHandle* handle, const TGAHeader* header, int bytesPerPixel) {
     const uint64_t bytes = unsigned(bytesPerPixel);
-    uint64_t left = uint64_t(header->width) * header->height;  // pixels no packet has covered yet
-    // Raw packets of one pixel take the most room: 1 + bytesPerPixel a pixel.
-    // A file's buffer is taken at once (its pages cost nothing until read
-    // into); from a pipe it starts small and doubles as the data comes.
-    const uint64_t most = left * (1 + bytes);
-    const uint64_t first = known >= 0 ? std::min(uint64_t(known), most) : std::min(kFirstChunk, most);
-    uint8_t* data = NewData(handle, first);
-    size_t capacity = size_t(first);
+    const uint64_t total = uint64_t(header->width) * header->height;
+    TGAPackets packets;
+    packets.count = 0;
+    TGAPacketWalk walk = TGAStartWalk(header);
+    if (walk.left == 0) return packets;
+    // Raw packets of one pixel take the most room, 1 + bytesPerPixel a
+    // pixel: no chunk is larger than what the pixels left could take.
+    uint64_t reserved = 0;  // the bytes of the chunks before this one
+    size_t capacity = size_t(std::min(kFirstChunk, total * (1 + bytes)));
+    uint8_t* chunk = NewData(handle, capacity);
     size_t filled = 0;
-    size_t position = 0;  // the next packet header
+    uint64_t first = 0;  // the pixel where the chunk's first packet starts
     for (;;) {
-        // The packets that have arrived, up to one that has not arrived whole.
-        while (left > 0 && position < filled) {
-            const uint8_t h = data[position];
-            const uint64_t count = uint64_t(h & 0x7F) + 1;
-            // A packet past the last pixel is refused before its pixels are read.
-            if (count > left) Fail("Wrong format", handle);
-            const size_t size = 1 + size_t((h & 0x80) ? bytes : count * bytes);
-            if (size > filled - position) break;
-            position += size;
-            left -= count;
-        }
-        if (left == 0) break;
+        // The packets that have come, up to one that has not come whole.
+        const TGAFit fit = TGAWalkPackets(header, chunk, filled, &walk);
+        if (fit == TGAFit::kOverrun) Fail("Wrong format", handle);
+        if (fit == TGAFit::kWhole) break;
         if (filled == capacity) {
-            // A file ends where it says it does.
-            if (known >= 0) g_file.Fail("Error while reading file", handle);
-            Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, most);
+            // The chunk keeps its whole packets; the next one, as large as
+            // those before it together, starts with the packet that has begun.
+            packets.chunks[packets.count++] = {chunk, walk.next, first};
+            reserved += capacity;
+            const size_t begun = filled - walk.next;
+            const uint64_t next = std::min(reserved, walk.left * (1 + bytes));
+            uint8_t* following = NewData(handle, next);
+            memcpy(following, chunk + walk.next, begun);
+            chunk = following;
+            capacity = size_t(next);
+            filled = begun;
+            first = total - walk.left;
+            walk.next = 0;
+            continue;
         }
-        // As much again as has arrived, so that what lies in memory unwalked
-        // never passes what has been walked (and the first 64 KiB), and never
-        // more than the pixels left could take.
-        const uint64_t wanted = std::min<uint64_t>(std::max<uint64_t>(kFirstChunk, filled),
-                                                   left * (1 + bytes) - (filled - position));
-        const size_t chunk = size_t(std::min<uint64_t>(wanted, capacity - filled));
-        const size_t got = g_file.ReadSome(handle, data + filled, chunk);
+        // Never more than the image can still need at the least, so that a
+        // read ends with the image's data even where the input goes on.
+        const uint64_t least = TGALeastBytesToCome(header, chunk, filled, walk);
+        const size_t wanted = size_t(std::min<uint64_t>(least, capacity - filled));
+        const size_t got = g_file.ReadSome(handle, chunk + filled, wanted);
         if (got == 0) g_file.Fail("Error while reading file", handle);
         filled += got;
     }
-    *length = position;
-    return data;
+    packets.chunks[packets.count++] = {chunk, walk.next, first};
+    return packets;
 }
 
 CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CColor* colorMap) {
-    const int bytesPerPixel = (header->pixelDepth + 7) / 8;
-    const bool rle = (header->imageType & 0x08) != 0;
+    const int bytesPerPixel = TGABytesPerPixel(header);
+    const bool rle = TGARunLength(header);
     const uint64_t count = uint64_t(header->width) * header->height;
     const uint64_t dataBytes = count * unsigned(bytesPerPixel);
 
@@ -369,42 +211,36 @@ CColor* CTGA::ReadPixels(FileHandle* handle, const TGAHeader* header, const CCol
     // a file too short for it fails as such.
     if (!shortPackets && count > SIZE_MAX / sizeof(CColor)) Fail("Not enough memory", handle);
 
-    uint8_t* data;
-    size_t length = size_t(dataBytes);
     if (rle) {
-        data = ReadRLE(handle, header, remaining, bytesPerPixel, &length);
-    } else {
-        // One read where the file holds the data; from a pipe, chunks that
-        // double as they come.
-        const uint64_t first = remaining >= 0 ? dataBytes : std::min(kFirstChunk, dataBytes);
-        data = NewData(handle, first);
-        size_t capacity = size_t(first);
-        size_t filled = 0;
-        while (filled < dataBytes) {
-            if (filled == capacity) Grow(handle, &data, &capacity, filled, uint64_t(filled) + 1, dataBytes);
-            g_file.Read(handle, data + filled, capacity - filled);
-            filled = capacity;
+        const TGAPackets packets = ReadRLE(handle, header, bytesPerPixel);
+        // The result is allocated only now that its data is in.
+        CColor* pixels = NewPixels(handle, count);
+        // The packets cover the image: every chunk but the last ends short of
+        // its end, and the last reaches it.
+        TGAFit fit = TGAFit::kWhole;
+        for (int k = 0; k < packets.count; ++k) {
+            const TGAPackets::Chunk& chunk = packets.chunks[k];
+            fit = TGADecodePackets(header, colorMap, chunk.bytes, chunk.length, chunk.first, pixels);
+            delete[] chunk.bytes;
         }
+        Refuse(handle, fit);
+        return pixels;
     }
 
-    // The result is allocated only now that its data is in.
-    CColor* pixels = new (std::nothrow) CColor[count];
-    if (!pixels) Fail("Not enough memory", handle);
-
-    switch (bytesPerPixel) {
-        case 1:
-            DecodeImage<1>(header, data, data + length, colorMap, pixels);
-            break;
-        case 2:
-            DecodeImage<2>(header, data, data + length, colorMap, pixels);
-            break;
-        case 3:
-            DecodeImage<3>(header, data, data + length, colorMap, pixels);
-            break;
-        default:
-            DecodeImage<4>(header, data, data + length, colorMap, pixels);
-            break;
+    CColor* pixels;
+    uint8_t* data;
+    if (remaining >= 0) {
+        // The file holds the data, so the result is made before it is read:
+        // a lack of memory shows at once. The data's buffer comes first, as
+        // nothing is written into it until the read.
+        data = NewData(handle, dataBytes);
+        pixels = NewPixels(handle, count);
+        g_file.Read(handle, data, size_t(dataBytes));
+    } else {
+        data = ReadGrowing(handle, dataBytes);
+        pixels = NewPixels(handle, count);
     }
+    Refuse(handle, TGADecodeImage(header, colorMap, data, size_t(dataBytes), pixels));
     delete[] data;
     return pixels;
 }

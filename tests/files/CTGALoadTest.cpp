@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,86 +24,13 @@
 #include "support/Memory.h"
 #include "support/Python.h"
 #include "support/TempFile.h"
+#include "TgaFixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-using Pixels = std::vector<uint32_t>;
+using namespace tgafixture;
 using testsupport::operator<<;  // cases print as their names
 using testsupport::TempFile;
-
-template <typename T>
-std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes Repeat(const Bytes& unit, int times) {
-    Bytes out;
-    out.reserve(unit.size() * size_t(times));
-    for (int n = 0; n < times; ++n) out.insert(out.end(), unit.begin(), unit.end());
-    return out;
-}
-
-// A TGA file assembled field by field: header, image ID, colour map, data,
-// and whatever trails it.
-struct Tga {
-    uint8_t idLength = 0;
-    uint8_t colorMapType = 0;
-    uint8_t imageType;
-    uint16_t colorMapOrigin = 0;
-    uint16_t colorMapLength = 0;
-    uint8_t colorMapEntrySize = 0;
-    uint16_t width;
-    uint16_t height;
-    uint8_t pixelDepth;
-    uint8_t descriptor = 0x20;  // top row first, left to right
-    Bytes id, colorMap, data, tail;
-
-    Tga(uint8_t type, uint8_t depth, uint16_t w, uint16_t h) : imageType(type), width(w), height(h), pixelDepth(depth) {}
-    Tga& Descriptor(uint8_t d) { return descriptor = d, *this; }
-    Tga& Id(const Bytes& bytes) { return idLength = uint8_t(bytes.size()), id = bytes, *this; }
-    Tga& Map(uint8_t type, uint16_t origin, uint16_t length, uint8_t entrySize, const Bytes& entries) {
-        colorMapType = type, colorMapOrigin = origin, colorMapLength = length, colorMapEntrySize = entrySize;
-        colorMap = entries;
-        return *this;
-    }
-    Tga& Data(const Bytes& bytes) { return data = bytes, *this; }
-    Tga& Tail(const Bytes& bytes) { return tail = bytes, *this; }
-
-    Bytes Header() const {
-        // The origins hold noise: the reader must ignore them.
-        return {idLength, colorMapType, imageType, uint8_t(colorMapOrigin), uint8_t(colorMapOrigin >> 8),
-                uint8_t(colorMapLength), uint8_t(colorMapLength >> 8), colorMapEntrySize, 0x34, 0x12, 0xCD, 0xAB,
-                uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), pixelDepth,
-                descriptor};
-    }
-    Bytes File() const { return Header() + id + colorMap + data + tail; }
-};
-
-// Stored forms of 0xAARRGGBB pixel values.
-Bytes Bgra(const Pixels& values) {
-    Bytes out;
-    for (uint32_t v : values) out = out + Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    return out;
-}
-
-Bytes Bgr(const Pixels& values) {
-    Bytes out;
-    for (uint32_t v : values) out = out + Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
-    return out;
-}
-
-Bytes Le16(const std::vector<uint16_t>& values) {
-    Bytes out;
-    for (uint16_t v : values) out = out + Bytes{uint8_t(v), uint8_t(v >> 8)};
-    return out;
-}
-
-Pixels Opaque(Pixels values) {
-    for (uint32_t& v : values) v |= 0xFF000000u;
-    return values;
-}
 
 struct Loaded {
     int32_t width;
@@ -118,60 +47,9 @@ Loaded LoadBytes(const Bytes& bytes) {
     return out;
 }
 
-// Six distinct pixels with distinct alpha, the stored order of a 3 x 2 image.
-const Pixels kSix = {0x80102030, 0x81405060, 0x82708090, 0x83A0B0C0, 0x84D0E0F0, 0x85010203};
-
 // ---------------------------------------------------------------------------
-// Orientation: every pixel format, each of the four descriptor layouts.
-
-// A 3 x 2 image of six distinct stored pixels in one pixel format.
-struct Format {
-    const char* name;
-    Tga file;         // header, colour map and data for the stored order
-    Pixels decoded;  // the six stored pixels as decoded
-};
-
-std::vector<Format> Formats() {
-    const Bytes greys = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
-    const Pixels greysDecoded = {0xFF111111, 0xFF222222, 0xFF333333, 0xFF444444, 0xFF555555, 0xFF666666};
-    // Six map entries of 24 bits, stored pixels index them backwards.
-    const Bytes map = Bgr(kSix);
-    const Pixels mapDecoded = Opaque({kSix[5], kSix[4], kSix[3], kSix[2], kSix[1], kSix[0]});
-    return {
-        {"TrueColor32", Tga(2, 32, 3, 2).Data(Bgra(kSix)), kSix},
-        {"TrueColor24", Tga(2, 24, 3, 2).Data(Bgr(kSix)), Opaque(kSix)},
-        {"TrueColor16", Tga(2, 16, 3, 2).Data(Le16({0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x8421, 0x8000})),
-         {0xFFF80000, 0xFF00F800, 0xFF0000F8, 0xFFF8F8F8, 0xFF080808, 0xFF000000}},
-        {"Grey8", Tga(3, 8, 3, 2).Data(greys), greysDecoded},
-        {"ColorMapped8", Tga(1, 8, 3, 2).Map(1, 0, 6, 24, map).Data({5, 4, 3, 2, 1, 0}), mapDecoded},
-        // Run-length: a raw packet of two, then one of four across the row end.
-        {"Rle32", Tga(10, 32, 3, 2).Data(Bytes{0x01} + Bgra({kSix[0], kSix[1]}) + Bytes{0x03} +
-                                         Bgra({kSix[2], kSix[3], kSix[4], kSix[5]})),
-         kSix},
-        {"Rle24", Tga(10, 24, 3, 2).Data(Bytes{0x01} + Bgr({kSix[0], kSix[1]}) + Bytes{0x03} +
-                                         Bgr({kSix[2], kSix[3], kSix[4], kSix[5]})),
-         Opaque(kSix)},
-        {"RleGrey8", Tga(11, 8, 3, 2).Data({0x01, 0x11, 0x22, 0x03, 0x33, 0x44, 0x55, 0x66}), greysDecoded},
-        {"RleColorMapped8", Tga(9, 8, 3, 2).Map(1, 0, 6, 24, map).Data({0x01, 5, 4, 0x03, 3, 2, 1, 0}),
-         mapDecoded},
-    };
-}
-
-// Descriptor layouts and where stored pixels 0..5 appear, top row first.
-struct Layout {
-    const char* name;
-    uint8_t descriptor;
-    int order[6];
-};
-
-const Layout kLayouts[] = {
-    {"BottomUp", 0x00, {3, 4, 5, 0, 1, 2}},
-    {"TopDown", 0x20, {0, 1, 2, 3, 4, 5}},
-    {"BottomUpRightToLeft", 0x10, {5, 4, 3, 2, 1, 0}},
-    {"TopDownRightToLeft", 0x30, {2, 1, 0, 5, 4, 3}},
-};
-
-// Cases print by name in failure reports.
+// The decoding tables (TgaFixture.h) from files: every pixel format in each
+// of the four descriptor layouts, long rows, decoding rules and packets.
 
 class OrientationTest : public testing::TestWithParam<std::tuple<Format, Layout>> {};
 
@@ -194,157 +72,24 @@ INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest, testing::Combine(testing::Values
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
-// Rows long enough for the decoder's blocks of 16 pixels: short runs and raw
-// packets of 1 to 20 pixels, some across row ends, in every layout, 32-bit
-// and colour-mapped (one byte a pixel, an index into a map of 200 entries).
-TEST(CTGALongRows, PlacesEveryStoredPixelInEveryLayout) {
-    const int width = 40, height = 3;
-    Bytes rle32, mapped;
-    std::vector<int> stored;  // per stored pixel: its value's number
-    for (int k = 0; stored.size() < size_t(width * height); ++k) {
-        const int n = std::min<int>(1 + k * 7 % 20, width * height - int(stored.size()));
-        const bool run = k % 3 == 0;
-        rle32.push_back(uint8_t((run ? 0x80 : 0) | (n - 1)));
-        mapped.push_back(uint8_t((run ? 0x80 : 0) | (n - 1)));
-        for (int m = 0; m < (run ? 1 : n); ++m) {
-            const int value = int(stored.size()) + m;
-            rle32 = rle32 + Bgra({0x01000001u * uint32_t(value + 1)});
-            mapped.push_back(uint8_t(value % 200));
-        }
-        for (int m = 0; m < n; ++m) stored.push_back(int(stored.size()) - (run ? m : 0));
-    }
-    Pixels map;
-    for (int k = 0; k < 200; ++k) map.push_back(0x80000000u | uint32_t(k) * 0x010305u);
-    for (const Layout& layout : kLayouts) {
-        SCOPED_TRACE(layout.name);
-        const bool rightToLeft = layout.descriptor & 0x10, bottomUp = !(layout.descriptor & 0x20);
-        Pixels expected32(stored.size()), expectedMapped(stored.size());
-        for (size_t k = 0; k < stored.size(); ++k) {
-            const size_t i = k / width, j = k % width;
-            const size_t at = (bottomUp ? height - 1 - i : i) * width + (rightToLeft ? width - 1 - j : j);
-            expected32[at] = 0x01000001u * uint32_t(stored[k] + 1);
-            expectedMapped[at] = map[size_t(stored[k] % 200)];
-        }
-        EXPECT_EQ(LoadBytes(Tga(10, 32, width, height).Descriptor(layout.descriptor | 8).Data(rle32).File()).pixels,
-                  expected32);
-        EXPECT_EQ(LoadBytes(Tga(9, 8, width, height).Descriptor(layout.descriptor).Map(1, 0, 200, 32, Bgra(map))
-                                .Data(mapped)
-                                .File())
-                      .pixels,
-                  expectedMapped);
-    }
+class LongRowsTest : public testing::TestWithParam<LongRowsCase> {};
+
+TEST_P(LongRowsTest, PlacesEveryStoredPixel) {
+    const LongRowsCase& c = GetParam();
+    const Loaded loaded = LoadBytes(c.file.File());
+    EXPECT_EQ(loaded.width, c.file.width);
+    EXPECT_EQ(loaded.height, c.file.height);
+    EXPECT_EQ(loaded.pixels, c.pixels);
 }
 
-// ---------------------------------------------------------------------------
-// Decoding rules, colour maps, packets and skipped parts; all top row first.
-
-struct DecodeCase {
-    const char* name;
-    Bytes file;
-    int32_t width;
-    int32_t height;
-    Pixels pixels;
-};
-
-// `n` run packets of 128 grey pixels, the k-th of level k mod 256.
-Bytes Runs(int n) {
-    Bytes out;
-    for (int k = 0; k < n; ++k) out.push_back(0xFF), out.push_back(uint8_t(k));
-    return out;
-}
-
-Pixels RunsDecoded(int n) {
-    Pixels out;
-    for (int k = 0; k < n; ++k) out.insert(out.end(), 128, 0xFF000000u | 0x010101u * uint8_t(k));
-    return out;
-}
-
-std::vector<DecodeCase> DecodeCases() {
-    const Bytes map16 = Le16({0x7C00, 0x03E0, 0x801F});  // bit 15 is ignored
-    const Pixels mapped3 = {0xFFF80000, 0xFF00F800, 0xFF0000F8};
-    // Values 10, 11, 12 take entries 0, 1, 2 of a map at origin 10; 9, 13 and
-    // 255 lie outside it and come out opaque black.
-    const Bytes indices = {10, 11, 12, 9, 13, 255};
-    const Pixels outside = {0xFF000000, 0xFF000000, 0xFF000000};
-    const Pixels rgbMapped = {kSix[0] | 0xFF000000, kSix[1] | 0xFF000000, kSix[2] | 0xFF000000};
-    const Bytes pixel = {0x30, 0x20, 0x10, 0x80};
-    const Pixels three = {kSix[0], kSix[1], kSix[2]};
-
-    Bytes ramp;  // 128 distinct grey levels
-    Pixels rampDecoded;
-    for (int n = 0; n < 128; ++n) ramp.push_back(uint8_t(n)), rampDecoded.push_back(0xFF000000u | 0x010101u * n);
-
-    return {
-        {"AlphaKeptWithAlphaBitsZero", Tga(2, 32, 1, 1).Descriptor(0x20).Data(pixel).File(), 1, 1, {0x80102030}},
-        {"AlphaBitsOne", Tga(2, 24, 1, 1).Descriptor(0x21).Data({1, 2, 3}).File(), 1, 1, {0xFF030201}},
-        {"TrueColor8IsBlackButRead", Tga(2, 8, 2, 1).Data({0x12, 0x34}).File(), 2, 1, {0xFF000000, 0xFF000000}},
-        {"Grey8", Tga(3, 8, 1, 1).Data({0x80}).File(), 1, 1, {0xFF808080}},
-        {"Grey16TakesSecondByte", Tga(3, 16, 1, 1).Data({0x12, 0x34}).File(), 1, 1, {0xFF343434}},
-        {"Grey24TakesTopByte", Tga(3, 24, 1, 1).Data({0x12, 0x34, 0x56}).File(), 1, 1, {0xFF565656}},
-        {"Grey32TakesTopByte", Tga(3, 32, 1, 1).Data({0x12, 0x34, 0x56, 0x78}).File(), 1, 1, {0xFF787878}},
-
-        {"Map15", Tga(1, 8, 3, 2).Map(1, 10, 3, 15, map16).Data(indices).File(), 3, 2, mapped3 + outside},
-        {"Map16", Tga(1, 8, 3, 2).Map(1, 10, 3, 16, map16).Data(indices).File(), 3, 2, mapped3 + outside},
-        {"Map24", Tga(1, 8, 3, 2).Map(1, 10, 3, 24, Bgr(three)).Data(indices).File(), 3, 2, rgbMapped + outside},
-        {"Map32KeepsAlpha", Tga(1, 8, 3, 2).Map(1, 10, 3, 32, Bgra(three)).Data(indices).File(), 3, 2,
-         {kSix[0], kSix[1], kSix[2], 0xFF000000, 0xFF000000, 0xFF000000}},
-        {"Map16BitIndices", Tga(1, 16, 4, 1).Map(1, 300, 3, 16, map16).Data(Le16({301, 299, 303, 302})).File(), 4,
-         1, {0xFF00F800, 0xFF000000, 0xFF000000, 0xFF0000F8}},
-        {"Map32BitIndices", Tga(1, 32, 4, 1).Map(1, 1, 3, 16, map16).Data(Bgra({1, 0xFFFFFFFF, 3, 0})).File(), 4, 1,
-         {0xFFF80000, 0xFF000000, 0xFF0000F8, 0xFF000000}},
-        {"Map24BitIndices", Tga(1, 24, 2, 1).Map(1, 0, 3, 16, map16).Data({1, 0, 0, 0, 0, 1}).File(), 2, 1,
-         {0xFF00F800, 0xFF000000}},
-        {"MapWithoutMapType", Tga(1, 8, 2, 1).Map(0, 0, 3, 24, Bgr(three)).Data({2, 0}).File(), 2, 1,
-         {kSix[2] | 0xFF000000, kSix[0] | 0xFF000000}},
-        // Without a map type the entry size is not checked; such entries hold
-        // no bytes and stay black, so the indices follow the header at once.
-        {"MapOfUncheckedEntrySize", Tga(1, 8, 2, 1).Map(0, 0, 2, 8, {}).Data({0, 1}).File(), 2, 1,
-         {0xFF000000, 0xFF000000}},
-
-        {"MapOfTrueColorSkipped", Tga(2, 24, 1, 1).Map(1, 0, 256, 24, Repeat({0xEE}, 768)).Data({1, 2, 3}).File(), 1,
-         1, {0xFF030201}},
-        // 15-bit entries take two bytes each, like 16-bit ones.
-        {"Map15OfGreySkipped", Tga(3, 8, 2, 1).Map(1, 0, 3, 15, Repeat({0xEE}, 6)).Data({7, 8}).File(), 2, 1,
-         {0xFF070707, 0xFF080808}},
-        {"MapBytesSkippedWithoutMapType", Tga(3, 8, 1, 1).Map(0, 0, 3, 16, Repeat({0xEE}, 6)).Data({7}).File(), 1, 1,
-         {0xFF070707}},
-        {"EmptyMapAnyEntrySize", Tga(2, 24, 1, 1).Map(1, 5, 0, 7, {}).Data({1, 2, 3}).File(), 1, 1, {0xFF030201}},
-        {"ImageIdSkipped", Tga(3, 8, 1, 1).Id({9, 9, 9, 9, 9}).Data({0x42}).File(), 1, 1, {0xFF424242}},
-        {"FooterIgnored", Tga(10, 32, 1, 1).Data(Bytes{0x80} + pixel).Tail(Repeat({0xFF}, 40)).File(), 1, 1,
-         {0x80102030}},
-
-        {"WidthZeroReadsNothing", Tga(2, 32, 0, 5).File(), 0, 5, {}},
-        {"HeightZeroReadsNoPacket", Tga(10, 32, 7, 0).File(), 7, 0, {}},
-        {"RleWidthZeroRightToLeft", Tga(10, 32, 0, 3).Descriptor(0x10).File(), 0, 3, {}},
-
-        {"RawPacketOfOne", Tga(10, 32, 2, 1).Data(Bytes{0x00} + pixel + Bytes{0x00} + Bgra({kSix[1]})).File(), 2, 1,
-         {0x80102030, kSix[1]}},
-        {"RawPacketOf128", Tga(11, 8, 16, 8).Data(Bytes{0x7F} + ramp).File(), 16, 8, rampDecoded},
-        {"RunOfOne", Tga(10, 32, 2, 1).Data(Bytes{0x80} + pixel + Bytes{0x80} + Bgra({kSix[1]})).File(), 2, 1,
-         {0x80102030, kSix[1]}},
-        {"RunOf128AcrossRows", Tga(11, 8, 16, 8).Data({0xFF, 0x42}).File(), 16, 8, Pixels(128, 0xFF424242)},
-        {"RunOfFourOnTwoRows", Tga(10, 32, 2, 2).Data(Bytes{0x83} + pixel).File(), 2, 2, Pixels(4, 0x80102030)},
-        {"Run16", Tga(10, 16, 3, 1).Data({0x82, 0x1F, 0x00}).File(), 3, 1, Pixels(3, 0xFF0000F8)},
-        {"Run24", Tga(10, 24, 3, 1).Data({0x82, 0x01, 0x02, 0x03}).File(), 3, 1, Pixels(3, 0xFF030201)},
-        {"RleTrueColor8IsBlackButRead", Tga(10, 8, 3, 1).Data({0x82, 0x55}).File(), 3, 1, Pixels(3, 0xFF000000)},
-        {"RleGrey16", Tga(11, 16, 2, 1).Data({0x81, 0x12, 0x34}).File(), 2, 1, Pixels(2, 0xFF343434)},
-        {"RunColorMapped16", Tga(9, 16, 3, 1).Map(1, 0, 3, 16, map16).Data({0x82, 0x02, 0x00}).File(), 3, 1,
-         Pixels(3, 0xFF0000F8)},
-        {"RunThenRawAcrossRow", Tga(11, 8, 3, 2).Data({0x81, 7, 0x03, 1, 2, 3, 4}).File(), 3, 2,
-         {0xFF070707, 0xFF070707, 0xFF010101, 0xFF020202, 0xFF030303, 0xFF040404}},
-        {"RunsInTheFewestBytes", Tga(11, 8, 256, 1).Data({0xFF, 1, 0xFF, 2}).File(), 256, 1,
-         Pixels(128, 0xFF010101) + Pixels(128, 0xFF020202)},
-        // 4 KiB of packets for 256 KiB of data: the buffer grows as it fills.
-        {"RunsOutgrowTheFile", Tga(11, 8, 1024, 256).Data(Runs(2048)).File(), 1024, 256, RunsDecoded(2048)},
-    };
-}
-
+INSTANTIATE_TEST_SUITE_P(CTGA, LongRowsTest, testing::ValuesIn(LongRowsCases()), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CTGAWideRows, LongRowsTest, testing::ValuesIn(WideRowsCases()), testsupport::CaseName());
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeTest, GivesThePixels) {
     const DecodeCase& c = GetParam();
-    const Loaded loaded = LoadBytes(c.file);
+    const Loaded loaded = LoadBytes(c.file.File());
     EXPECT_EQ(loaded.width, c.width);
     EXPECT_EQ(loaded.height, c.height);
     EXPECT_EQ(loaded.pixels, c.pixels);
@@ -558,13 +303,21 @@ INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()),
 // ---------------------------------------------------------------------------
 // Input whose size cannot be asked: a FIFO, fed by a process of its own.
 
+// What a FIFO's writer does once it has written the file: closes its end,
+// holds it open for kHoldSeconds, or writes zeros for as long as anyone reads.
+enum class After { kClose, kHold, kWriteOn };
+constexpr unsigned kHoldSeconds = 5;
+
 #if !defined(_WIN32)
 class Fifo {
 public:
-    explicit Fifo(const Bytes& bytes) : path(testsupport::TempPath("pipe.tga")), bytes(bytes) {
+    explicit Fifo(const Bytes& bytes, After after = After::kClose)
+        : path(testsupport::TempPath("pipe.tga")), bytes(bytes), after(after) {
         if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path;
     }
     ~Fifo() {
+        // A writer that closes ends by itself; the others are stopped.
+        if (writer > 0 && after != After::kClose) kill(writer, SIGKILL);
         if (writer > 0) waitpid(writer, nullptr, 0);
         std::remove(path.c_str());
     }
@@ -581,6 +334,10 @@ public:
             if (n <= 0) break;
             done += size_t(n);
         }
+        if (after == After::kHold) sleep(kHoldSeconds);
+        const Bytes zeros(4096);
+        while (after == After::kWriteOn && write(fd, zeros.data(), zeros.size()) > 0) {
+        }
         std::_Exit(0);
     }
     const std::string& Path() const { return path; }
@@ -589,8 +346,17 @@ public:
 private:
     std::string path;
     Bytes bytes;
+    After after;
     pid_t writer = -1;
 };
+
+Loaded LoadPath(const std::string& path) {
+    Loaded out{-1, -1, {}};
+    CColor* pixels = g_tga.Load(path.c_str(), &out.width, &out.height);
+    for (int64_t n = 0; n < int64_t(out.width) * out.height; ++n) out.pixels.push_back(pixels[n].Value());
+    delete[] pixels;
+    return out;
+}
 #endif
 
 // Images that do come whole through a pipe, some larger than the buffer the
@@ -608,6 +374,13 @@ Bytes Ramp(size_t n) {
     return out;
 }
 
+// `n` raw packets of one 8-bit pixel each, of values that count up.
+Bytes RawPacketsOfOne(size_t n) {
+    Bytes out;
+    for (size_t k = 0; k < n; ++k) out.push_back(0x00), out.push_back(uint8_t(k * 7 + k / 256));
+    return out;
+}
+
 std::vector<PipeCase> PipeCases() {
     const Bytes map = Bgr(Pixels(kSix.begin(), kSix.end()) + Pixels(250, 0x00123456));
     return {
@@ -615,6 +388,8 @@ std::vector<PipeCase> PipeCases() {
         {"ColorMapped", Tga(1, 8, 300, 300).Map(1, 0, 256, 24, map).Data(Ramp(300 * 300))},
         {"ColorMapped16", Tga(1, 16, 300, 200).Map(1, 0, 256, 24, map).Data(Ramp(300 * 200 * 2))},
         {"RleColorMapped", Tga(9, 8, 1024, 256).Map(1, 0, 256, 24, map).Data(Runs(2048))},
+        // The most bytes an image can take, past the first 64 KiB.
+        {"RleColorMappedRawPacketsOfOne", Tga(9, 8, 256, 256).Map(1, 0, 256, 24, map).Data(RawPacketsOfOne(65536))},
     };
 }
 
@@ -690,6 +465,70 @@ TEST_P(PipeRefusalTest, PrintsItsLineAndExitsWithOne) {
 INSTANTIATE_TEST_SUITE_P(CTGA, PipeRefusalTest, testing::ValuesIn(PipeRefusals()),
                          testsupport::CaseName());
 
+// A writer that keeps its end open after a whole image, or writes on
+// without end: no read asks for a byte past what the image can still need,
+// so the load returns, with the image or with its refusal, within a second,
+// while the writer still holds the pipe.
+struct HeldCase {
+    const char* name;
+    Tga file;
+    After after;
+    bool refused;  // "Wrong format", or the image loads
+};
+
+std::vector<HeldCase> HeldCases() {
+    const Bytes map = Bgr(Pixels(kSix.begin(), kSix.end()) + Pixels(250, 0x00123456));
+    const Bytes raws = Repeat(Bytes{0x7F} + Ramp(128), 2047) + Bytes{0x7E} + Ramp(127);  // all but one pixel
+    return {
+        {"RunLength", Tga(9, 8, 3, 2).Map(1, 0, 256, 24, map).Data({0x01, 5, 4, 0x03, 3, 2, 1, 0}), After::kHold,
+         false},
+        {"RunLengthPastTheFirstChunk", Tga(9, 8, 512, 512).Map(1, 0, 256, 24, map).Data(raws + Bytes{0x00, 9}),
+         After::kHold, false},
+        {"RawPacketsOfOne", Tga(9, 8, 256, 256).Map(1, 0, 256, 24, map).Data(RawPacketsOfOne(65536)), After::kHold,
+         false},
+        {"Uncompressed", Tga(1, 8, 300, 300).Map(1, 0, 256, 24, map).Data(Ramp(300 * 300)), After::kHold, false},
+        {"Uncompressed16", Tga(1, 16, 300, 200).Map(1, 0, 256, 24, map).Data(Ramp(300 * 200 * 2)), After::kHold,
+         false},
+        {"RefusedAtTheFirstPacket", Tga(9, 8, 1, 1).Map(1, 0, 1, 24, {1, 2, 3}).Data({0x81, 0}), After::kHold, true},
+        {"RefusedPastTheFirstChunk", Tga(9, 8, 512, 512).Map(1, 0, 256, 24, map).Data(raws + Bytes{0x81, 9}),
+         After::kHold, true},
+        {"RunLengthWrittenOn", Tga(9, 8, 512, 512).Map(1, 0, 256, 24, map).Data(raws + Bytes{0x00, 9}),
+         After::kWriteOn, false},
+        {"UncompressedWrittenOn", Tga(1, 8, 300, 300).Map(1, 0, 256, 24, map).Data(Ramp(300 * 300)),
+         After::kWriteOn, false},
+        {"RefusedWrittenOn", Tga(9, 8, 512, 512).Map(1, 0, 256, 24, map).Data(raws + Bytes{0x81, 9}),
+         After::kWriteOn, true},
+    };
+}
+
+class HeldPipeTest : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldPipeTest, ReturnsWithoutWaitingForTheWriter) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no FIFO";
+#else
+    const HeldCase& c = GetParam();
+    const Bytes bytes = c.file.File();
+    Fifo fifo(bytes, c.after);
+    fifo.Feed();
+    const auto start = std::chrono::steady_clock::now();
+    if (c.refused) {
+        int32_t width, height;
+        EXPECT_CHILD_EXIT(g_tga.Load(fifo.c_str(), &width, &height), 1, "TGA " + fifo.Path() + " : Wrong format\n");
+    } else {
+        const Loaded loaded = LoadPath(fifo.Path());
+        const Loaded expected = LoadBytes(bytes);
+        EXPECT_EQ(loaded.width, expected.width);
+        EXPECT_EQ(loaded.height, expected.height);
+        EXPECT_EQ(loaded.pixels, expected.pixels);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 1.0) << "the load waited for the writer";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(CTGA, HeldPipeTest, testing::ValuesIn(HeldCases()), testsupport::CaseName());
+
 // ---------------------------------------------------------------------------
 // Input that reports a size of 0 though it holds the image: a file under
 // /proc. The environment of a child that only waits is such a file, and its
@@ -743,15 +582,6 @@ private:
 };
 #endif
 
-#if !defined(_WIN32)
-Loaded LoadPath(const std::string& path) {
-    Loaded out{-1, -1, {}};
-    CColor* pixels = g_tga.Load(path.c_str(), &out.width, &out.height);
-    for (int64_t n = 0; n < int64_t(out.width) * out.height; ++n) out.pixels.push_back(pixels[n].Value());
-    delete[] pixels;
-    return out;
-}
-#endif
 
 // Loads `bytes` from a regular file, a FIFO and a file of size 0 (where the
 // system has them) and expects the same image from each.
@@ -957,6 +787,86 @@ TEST(CTGANotEnoughMemory, RefusesWithItsLine) {
         EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1,
                           "TGA " + file.Path() + " : Not enough memory\n");
     }
+}
+
+// ---------------------------------------------------------------------------
+// Address space, what a 32-bit build runs out of first: caps on top of what
+// the process holds already, and the bytes read under them.
+
+#if defined(EARTH_MEMORY_CAP) && defined(__linux__)
+// Caps the address space at what the process has now and `more` bytes.
+void CapAddressSpaceAt(size_t more) {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    testsupport::CapMemory(pages * size_t(sysconf(_SC_PAGESIZE)) + more);
+}
+
+// Bytes this process has read so far, from any input.
+uint64_t BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value && key != "rchar:") {
+    }
+    return value;
+}
+
+// Loads `path` and prints the size it gives, "<width> x <height>".
+void LoadBytesAt(const std::string& path) {
+    int32_t width = -1, height = -1;
+    CColor* pixels = g_tga.Load(path.c_str(), &width, &height);
+    delete[] pixels;
+    printf("%d x %d\n", int(width), int(height));
+}
+
+uint64_t g_readBefore = 0;
+
+// Makes the child exit with status 5 instead when, as it exits, it has read
+// more than 1 MiB.
+void ExpectLittleReadAtExit() {
+    g_readBefore = BytesRead();
+    std::atexit([] {
+        if (BytesRead() - g_readBefore > (1u << 20)) std::_Exit(5);
+    });
+}
+#endif
+
+// Bytes after the image data change nothing, in memory either: run-length
+// data comes in chunks that follow what has come, never in one sized by
+// the file. 4096 x 4096 pixels in runs of 128 (640 KiB), then 256 MiB more
+// (a sparse file), load within three times their data, 1 MiB and the
+// result, and a little room for the allocator and the stream.
+TEST(CTGAAddressSpace, BytesAfterTheDataTakeNone) {
+#if !defined(EARTH_MEMORY_CAP) || !defined(__linux__)
+    GTEST_SKIP() << "the address space is not capped here";
+#else
+    const size_t runs = 4096 * 4096 / 128;
+    const Bytes bytes = Tga(10, 32, 4096, 4096).Descriptor(8).Data(Repeat({0xFF, 1, 2, 3, 4}, int(runs))).File();
+    TempFile file(bytes, "tail.tga");
+    std::filesystem::resize_file(file.Path(), bytes.size() + (size_t(256) << 20));
+    const size_t held = runs * 5;
+    const size_t result = size_t(4096) * 4096 * 4;
+    EXPECT_CHILD_EXIT((CapAddressSpaceAt(3 * held + (1u << 20) + result + (4u << 20)), LoadBytesAt(file.Path())),
+                      testsupport::kReturned, "4096 x 4096\n");
+#endif
+}
+
+// Uncompressed data that a regular file holds gets its memory before any
+// of it is read: with room for the data but not for the result too, the
+// load of 4 GiB (a sparse file) ends with "Not enough memory" at once.
+TEST(CTGANotEnoughMemory, RefusesBeforeReadingWhatTheFileHolds) {
+#if !defined(EARTH_MEMORY_CAP) || !defined(__linux__)
+    GTEST_SKIP() << "the address space is not capped here";
+#else
+    const uint64_t dataBytes = uint64_t(32768) * 32769 * 4;
+    TempFile file(Tga(2, 32, 32768, 32769).Descriptor(8).File(), "sparse.tga");
+    std::filesystem::resize_file(file.Path(), 18 + dataBytes);
+    int32_t width, height;
+    EXPECT_CHILD_EXIT((CapAddressSpaceAt(size_t(dataBytes) + (size_t(512) << 20)), ExpectLittleReadAtExit(),
+                       g_tga.Load(file.c_str(), &width, &height)),
+                      1, "TGA " + file.Path() + " : Not enough memory\n");
+#endif
 }
 
 // ---------------------------------------------------------------------------

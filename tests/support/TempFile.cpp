@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "support/Hash.h"
+#include "support/TempFolder.h"
 
 #if defined(_WIN32)
 #include <process.h>
@@ -62,22 +63,10 @@ std::string TestKey() {
     return shortName + "-" + hex + "-" + std::to_string(taken++);
 }
 
-const char* TempDir() {
-#if defined(_WIN32)
-    // Not TMPDIR: Wine hands the Unix one over unchanged.
-    for (const char* name : {"TEMP", "TMP"})
-        if (const char* dir = std::getenv(name)) return dir;
-    return ".";
-#else
-    const char* dir = std::getenv("TMPDIR");
-    return dir ? dir : "/tmp";
-#endif
-}
-
 }  // namespace
 
 std::string TempPath(const std::string& tag) {
-    return std::string(TempDir()) + "/earth-test-" + RunId() + "-" + TestKey() + "-" + tag;
+    return InTempFolder("earth-test-" + RunId() + "-" + TestKey() + "-" + tag);
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
