@@ -116,9 +116,7 @@ int main(int argc, char** argv) {
             ->Arg(H)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->Arg(H)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_DrawGlobeCold", BM_DrawGlobeCold)
-            ->Arg(H)
-            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_DrawGlobeCold", BM_DrawGlobeCold)->Arg(H)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_MemcpyCold", BM_MemcpyCold)->Arg(H)->Unit(benchmark::kMicrosecond);
     }
     return RunRegistered(argc, argv);

@@ -38,9 +38,7 @@ void BM_AsinOnly(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     for (int H : {512, 1024, 2048}) {
-        benchmark::RegisterBenchmark("BM_BuildProjection", BM_BuildProjection)
-            ->Arg(H)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_BuildProjection", BM_BuildProjection)->Arg(H)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_AsinOnly", BM_AsinOnly)->Arg(H)->Unit(benchmark::kMillisecond);
     }
     return RunRegistered(argc, argv);

@@ -28,8 +28,7 @@ inline std::vector<CColor> ScaledMap(int width, int height) {
                 const double bottom = map[y1 * w + x0].*c * (1 - tx) + map[y1 * w + x1].*c * tx;
                 return uint8_t(top * (1 - ty) + bottom * ty + 0.5);
             };
-            out[size_t(y) * size_t(width) + size_t(x)] =
-                CColor(mix(&CColor::r), mix(&CColor::g), mix(&CColor::b), 255);
+            out[size_t(y) * size_t(width) + size_t(x)] = CColor(mix(&CColor::r), mix(&CColor::g), mix(&CColor::b), 255);
         }
     }
     delete[] map;

@@ -58,9 +58,7 @@ enum Kind { kTrueColor24, kRle32, kRle32Runs, kMapped8Rle, kGrey8, kRawOnes, kRu
 constexpr int kCompared = kRawOnes;
 const char* const kNames[kKinds] = {"truecolor24", "rle32", "rle32runs", "mapped8rle", "grey8", "rawones", "runones"};
 
-std::string PathOf(int kind) {
-    return testsupport::InTempFolder("earth-load-" + std::string(kNames[kind]) + ".tga");
-}
+std::string PathOf(int kind) { return testsupport::InTempFolder("earth-load-" + std::string(kNames[kind]) + ".tga"); }
 void WriteHeader(FILE* fp, uint8_t mapType, uint8_t type, uint16_t mapLength, uint8_t entryBits, uint8_t depth,
                  uint8_t descriptor = 0) {
     const uint8_t header[18] = {0,
@@ -97,8 +95,7 @@ void WriteRleRow(FILE* fp, const uint8_t* row) {
             continue;
         }
         int raw = 1;
-        while (x + raw < kWidth && raw < 128 && !(x + raw + 1 < kWidth && row[x + raw] == row[x + raw + 1]))
-            ++raw;
+        while (x + raw < kWidth && raw < 128 && !(x + raw + 1 < kWidth && row[x + raw] == row[x + raw + 1])) ++raw;
         fputc(raw - 1, fp);
         fwrite(row + x, 1, size_t(raw), fp);
         x += raw;
@@ -159,8 +156,7 @@ void MakeFiles() {
     for (int y = kHeight - 1; y >= 0; --y) {
         for (int x = 0; x < kWidth; ++x) {
             const CColor c = map[size_t(y) * kWidth + x];
-            row[x] =
-                uint8_t(((c.r * 7 + 127) / 255) << 5 | ((c.g * 7 + 127) / 255) << 2 | (c.b * 3 + 127) / 255);
+            row[x] = uint8_t(((c.r * 7 + 127) / 255) << 5 | ((c.g * 7 + 127) / 255) << 2 | (c.b * 3 + 127) / 255);
         }
         WriteRleRow(fp, row.data());
     }
@@ -333,8 +329,7 @@ void BM_SdlImageLoad(benchmark::State& state) {
     const std::string& path = FileOf(kind);
     for (auto _ : state) {
         SDL_Surface* loaded = IMG_Load(path.c_str());
-        SDL_Surface* pixels =
-            loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+        SDL_Surface* pixels = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
         if (!pixels || pixels->w != kWidth || pixels->h != kHeight) {
             state.SkipWithError("IMG_Load failed");
             break;
@@ -360,9 +355,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_Load", BM_Load)->Arg(kind)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_Floor", BM_Floor)->Arg(kind)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_StbLoad", BM_StbLoad)->Arg(kind)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_SdlImageLoad", BM_SdlImageLoad)
-            ->Arg(kind)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SdlImageLoad", BM_SdlImageLoad)->Arg(kind)->Unit(benchmark::kMillisecond);
         // Each repetition of these is the mean of ten runs of the program.
         for (auto* fresh : {benchmark::RegisterBenchmark("BM_FreshLoad", BM_FreshLoad),
                             benchmark::RegisterBenchmark("BM_FreshFloor", BM_FreshFloor)}) {

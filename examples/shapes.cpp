@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     const CColor sun(255, 205, 60);
     g_screen.FillCircle(62, 58, 22, sun);
     g_screen.DrawCircle(62, 58, 27, sun);
-    const int rays[8][4] = {{32, 0, 44, 0},   {23, 23, 31, 31},   {0, 32, 0, 44},   {-23, 23, -31, 31},
+    const int rays[8][4] = {{32, 0, 44, 0},   {23, 23, 31, 31},     {0, 32, 0, 44},   {-23, 23, -31, 31},
                             {-32, 0, -44, 0}, {-23, -23, -31, -31}, {0, -32, 0, -44}, {23, -23, 31, -31}};
     for (const auto& ray : rays) g_screen.DrawLine(62 + ray[0], 58 + ray[1], 62 + ray[2], 58 + ray[3], sun);
 

@@ -28,8 +28,7 @@ static void Log() {
 }
 
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
-    static const PresentFunction real =
-        reinterpret_cast<PresentFunction>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    static const PresentFunction real = reinterpret_cast<PresentFunction>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     real(renderer);
     g_latest = Now();
     if (g_frames++ == 0) {

@@ -140,8 +140,7 @@ void CopyNeon(const Frame& f, uint32_t offset) {
                 // One table lookup over the sixteen texels' 64 bytes: lane n
                 // takes bytes 4 d[n] to 4 d[n] + 3.
                 const uint8x16x4_t sixteen = vld1q_u8_x4(reinterpret_cast<const uint8_t*>(texels + first));
-                const uint8x16_t bytes =
-                    vaddq_u8(vreinterpretq_u8_u32(vmulq_n_u32(d, 0x04040404)), byteInTexel);
+                const uint8x16_t bytes = vaddq_u8(vreinterpretq_u8_u32(vmulq_n_u32(d, 0x04040404)), byteInTexel);
                 pixels = vqtbl4q_u8(sixteen, bytes);
             } else {
                 uint32_t at[4];
@@ -160,28 +159,23 @@ void CopyNeon(const Frame& f, uint32_t offset) {
 
 bool KernelRuns(CopyKernel kernel) {
     switch (kernel) {
-        case CopyKernel::kPortable:
-            return true;
+        case CopyKernel::kPortable: return true;
         case CopyKernel::kAvx2:
 #if EARTH_COPY_AVX2
             return __builtin_cpu_supports("avx2");
 #else
             return false;
 #endif
-        case CopyKernel::kNeon:
-            return EARTH_COPY_NEON;
+        case CopyKernel::kNeon: return EARTH_COPY_NEON;
     }
     return false;
 }
 
 const char* KernelName(CopyKernel kernel) {
     switch (kernel) {
-        case CopyKernel::kAvx2:
-            return "AVX2 loop";
-        case CopyKernel::kNeon:
-            return "NEON loop";
-        case CopyKernel::kPortable:
-            break;
+        case CopyKernel::kAvx2: return "AVX2 loop";
+        case CopyKernel::kNeon: return "NEON loop";
+        case CopyKernel::kPortable: break;
     }
     return "portable loop";
 }
@@ -196,17 +190,11 @@ CopyKernel DrawGlobe(const TexCoord* table, int32_t side, const CColor* texels, 
     }
     switch (wanted) {
 #if EARTH_COPY_AVX2
-        case CopyKernel::kAvx2:
-            CopyAvx2(f, uint32_t(offset));
-            return CopyKernel::kAvx2;
+        case CopyKernel::kAvx2: CopyAvx2(f, uint32_t(offset)); return CopyKernel::kAvx2;
 #endif
 #if EARTH_COPY_NEON
-        case CopyKernel::kNeon:
-            CopyNeon(f, uint32_t(offset));
-            return CopyKernel::kNeon;
+        case CopyKernel::kNeon: CopyNeon(f, uint32_t(offset)); return CopyKernel::kNeon;
 #endif
-        default:
-            CopyPortable(f, uint32_t(offset));
-            return CopyKernel::kPortable;
+        default: CopyPortable(f, uint32_t(offset)); return CopyKernel::kPortable;
     }
 }

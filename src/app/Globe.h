@@ -27,7 +27,7 @@ enum class CopyKernel { kPortable, kAvx2, kNeon };
 #endif
 
 // This build's vector kernel, the one DrawGlobe runs unless told otherwise.
-constexpr CopyKernel kVectorKernel = EARTH_COPY_NEON ? CopyKernel::kNeon
+constexpr CopyKernel kVectorKernel = EARTH_COPY_NEON   ? CopyKernel::kNeon
                                      : EARTH_COPY_AVX2 ? CopyKernel::kAvx2
                                                        : CopyKernel::kPortable;
 

@@ -39,8 +39,7 @@ void BuildProjection() {
         if (even && i > H / 2) {
             const TexCoord* mirror = g_projection + size_t(H - i) * size_t(H);
             // Row H - i is not row 0, so its disc entries have v != 0.
-            for (int32_t j = 0; j < H; ++j)
-                row[j] = mirror[j].v != 0 ? TexCoord{mirror[j].u, uint16_t(i)} : mirror[j];
+            for (int32_t j = 0; j < H; ++j) row[j] = mirror[j].v != 0 ? TexCoord{mirror[j].u, uint16_t(i)} : mirror[j];
             continue;
         }
         const double y = (double(i) - double(half)) / double(half);

@@ -26,14 +26,13 @@ void CScreen::Open(const char* title, int width, int height) {
     g_sdl.Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
     this->width = width;
     this->height = height;
-    window = g_sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                                SDL_WINDOW_SHOWN);
+    window =
+        g_sdl.CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, SDL_WINDOW_SHOWN);
     renderer = g_sdl.CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
 }
 
 void CScreen::CreateBuffer() {
-    texture =
-        g_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    texture = g_sdl.CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
     uint64_t count = PixelCount(width, height);
     // Past PTRDIFF_MAX bytes g++'s array new throws bad_array_new_length,
     // even in its nothrow form; such a buffer is out of memory as well.
@@ -52,8 +51,7 @@ void CScreen::Clear(CColor color) {
         return;
     }
     uint32_t value = color.Value();
-    g_sdl.SetRenderDrawColor(renderer, Uint8(value >> 16), Uint8(value >> 8), Uint8(value),
-                             Uint8(value >> 24));
+    g_sdl.SetRenderDrawColor(renderer, Uint8(value >> 16), Uint8(value >> 8), Uint8(value), Uint8(value >> 24));
     g_sdl.RenderClear(renderer);
 }
 

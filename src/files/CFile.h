@@ -87,24 +87,18 @@ inline int CFile::GetByte(FILE* fp) { return _getc_nolock(fp); }
 inline int CFile::PutByte(uint8_t value, FILE* fp) { return _putc_nolock(value, fp); }
 // MinGW's default C runtime (the old msvcrt.dll) has no unlocked block calls.
 #if defined(_MSC_VER) || defined(_UCRT) || __MSVCRT_VERSION__ >= 0x800
-inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) {
-    return _fread_nolock(buffer, 1, length, fp);
-}
+inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) { return _fread_nolock(buffer, 1, length, fp); }
 inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
     return _fwrite_nolock(data, 1, length, fp);
 }
 #else
 inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) { return fread(buffer, 1, length, fp); }
-inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
-    return fwrite(data, 1, length, fp);
-}
+inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) { return fwrite(data, 1, length, fp); }
 #endif
 #elif defined(__GLIBC__)
 inline int CFile::GetByte(FILE* fp) { return getc_unlocked(fp); }
 inline int CFile::PutByte(uint8_t value, FILE* fp) { return putc_unlocked(value, fp); }
-inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) {
-    return fread_unlocked(buffer, 1, length, fp);
-}
+inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) { return fread_unlocked(buffer, 1, length, fp); }
 inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
     return fwrite_unlocked(data, 1, length, fp);
 }
@@ -112,9 +106,7 @@ inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
 inline int CFile::GetByte(FILE* fp) { return getc(fp); }
 inline int CFile::PutByte(uint8_t value, FILE* fp) { return putc(value, fp); }
 inline size_t CFile::ReadBlock(void* buffer, size_t length, FILE* fp) { return fread(buffer, 1, length, fp); }
-inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) {
-    return fwrite(data, 1, length, fp);
-}
+inline size_t CFile::WriteBlock(const void* data, size_t length, FILE* fp) { return fwrite(data, 1, length, fp); }
 #endif
 
 inline void CFile::WriteU8(FileHandle* handle, uint8_t value) {

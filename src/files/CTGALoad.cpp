@@ -110,8 +110,7 @@ void CTGA::ReadHeader(FileHandle* handle, TGAHeader* header) {
     const uint8_t descriptor = g_file.ReadU8(handle);
     if (descriptor & 0xC0) Fail("Wrong format", handle);
     header->alphaBits = descriptor & 0x0F;
-    if (header->alphaBits != 0 && header->alphaBits != 1 && header->alphaBits != 8)
-        Fail("Wrong format", handle);
+    if (header->alphaBits != 0 && header->alphaBits != 1 && header->alphaBits != 8) Fail("Wrong format", handle);
     header->rightToLeft = (descriptor & 0x10) ? 1 : 0;
     header->bottomUp = (descriptor & 0x20) ? 0 : 1;
 
@@ -250,4 +249,3 @@ void CTGA::Fail(const char* message, FileHandle* handle) {
     g_file.Close(handle);
     exit(1);
 }
-

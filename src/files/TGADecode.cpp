@@ -18,9 +18,7 @@ namespace {
 
 // The word of a 16-bit value: five bits a channel, each shifted to the top
 // of its byte.
-uint32_t Word16(uint32_t v) {
-    return (v & 0x7C00u) << 9 | (v & 0x03E0u) << 6 | (v & 0x001Fu) << 3 | 0xFF000000u;
-}
+uint32_t Word16(uint32_t v) { return (v & 0x7C00u) << 9 | (v & 0x03E0u) << 6 | (v & 0x001Fu) << 3 | 0xFF000000u; }
 
 // The little-endian value of one stored pixel.
 template <int kBytes>
@@ -103,8 +101,7 @@ bool CanExpandBgr() { return __builtin_cpu_supports("ssse3"); }
 // through `decodeLast`, so that `decode` may read a little past its own
 // bytes everywhere else.
 template <int kBytes, int kStep, Stored kStored, typename Decode, typename DecodeLast>
-void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode,
-                DecodeLast decodeLast) {
+void DecodeRows(const TGAHeader* header, const uint8_t* data, CColor* pixels, Decode decode, DecodeLast decodeLast) {
     const size_t width = header->width;
     const size_t height = header->height;
     if (width == 0 || height == 0) return;
@@ -311,8 +308,8 @@ TGAFit DecodeWith(const TGAHeader* header, const uint8_t* data, size_t length, u
 }
 
 template <int kBytes>
-TGAFit DecodeKind(const TGAHeader* header, const CColor* colorMap, const uint8_t* data, size_t length,
-                  uint64_t first, bool packets, CColor* pixels) {
+TGAFit DecodeKind(const TGAHeader* header, const CColor* colorMap, const uint8_t* data, size_t length, uint64_t first,
+                  bool packets, CColor* pixels) {
     switch (TGAKind(header)) {
         case kTGAColorMapped: {
             // A value below the origin wraps far past any map length, so one
@@ -374,22 +371,14 @@ TGAFit DecodeKind(const TGAHeader* header, const CColor* colorMap, const uint8_t
     }
 }
 
-TGAFit Decode(const TGAHeader* header, const CColor* colorMap, const uint8_t* data, size_t length,
-              uint64_t first, bool packets, CColor* pixels) {
+TGAFit Decode(const TGAHeader* header, const CColor* colorMap, const uint8_t* data, size_t length, uint64_t first,
+              bool packets, CColor* pixels) {
     TGAFit fit;
     switch (TGABytesPerPixel(header)) {
-        case 1:
-            fit = DecodeKind<1>(header, colorMap, data, length, first, packets, pixels);
-            break;
-        case 2:
-            fit = DecodeKind<2>(header, colorMap, data, length, first, packets, pixels);
-            break;
-        case 3:
-            fit = DecodeKind<3>(header, colorMap, data, length, first, packets, pixels);
-            break;
-        default:
-            fit = DecodeKind<4>(header, colorMap, data, length, first, packets, pixels);
-            break;
+        case 1: fit = DecodeKind<1>(header, colorMap, data, length, first, packets, pixels); break;
+        case 2: fit = DecodeKind<2>(header, colorMap, data, length, first, packets, pixels); break;
+        case 3: fit = DecodeKind<3>(header, colorMap, data, length, first, packets, pixels); break;
+        default: fit = DecodeKind<4>(header, colorMap, data, length, first, packets, pixels); break;
     }
     EndStreaming();
     return fit;
@@ -413,19 +402,14 @@ TGAPacketWalk TGAStartWalk(const TGAHeader* header) { return {uint64_t(header->w
 
 TGAFit TGAWalkPackets(const TGAHeader* header, const uint8_t* data, size_t length, TGAPacketWalk* walk) {
     switch (TGABytesPerPixel(header)) {
-        case 1:
-            return Walk<1>(data, length, walk);
-        case 2:
-            return Walk<2>(data, length, walk);
-        case 3:
-            return Walk<3>(data, length, walk);
-        default:
-            return Walk<4>(data, length, walk);
+        case 1: return Walk<1>(data, length, walk);
+        case 2: return Walk<2>(data, length, walk);
+        case 3: return Walk<3>(data, length, walk);
+        default: return Walk<4>(data, length, walk);
     }
 }
 
-uint64_t TGALeastBytesToCome(const TGAHeader* header, const uint8_t* data, size_t length,
-                             const TGAPacketWalk& walk) {
+uint64_t TGALeastBytesToCome(const TGAHeader* header, const uint8_t* data, size_t length, const TGAPacketWalk& walk) {
     if (walk.left == 0) return 0;
     const uint64_t bytes = unsigned(TGABytesPerPixel(header));
     uint64_t left = walk.left;

@@ -58,5 +58,4 @@ TGAFit TGAWalkPackets(const TGAHeader* header, const uint8_t* data, size_t lengt
 // The fewest bytes after data[0, length) that can still complete the image,
 // for a walk that has ended kShort there: the rest of a packet whose header
 // is in, then runs of 128 pixels for the pixels after it. 0 once covered.
-uint64_t TGALeastBytesToCome(const TGAHeader* header, const uint8_t* data, size_t length,
-                             const TGAPacketWalk& walk);
+uint64_t TGALeastBytesToCome(const TGAHeader* header, const uint8_t* data, size_t length, const TGAPacketWalk& walk);

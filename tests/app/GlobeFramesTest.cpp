@@ -74,8 +74,7 @@ struct Scene {
     }
 
     static void Fill(uint32_t value) {
-        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
-            g_screen.pixels[n] = CColor::FromValue(value);
+        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n) g_screen.pixels[n] = CColor::FromValue(value);
     }
 
     // The frame for `offset`, straight from the table.
@@ -102,8 +101,7 @@ struct Scene {
         Fill(kSentinel);
         EXPECT_EQ(Run(offset, kernel, map), KernelThatRuns(kernel));
         std::vector<uint32_t> frame;
-        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n)
-            frame.push_back(g_screen.pixels[n].Value());
+        for (int32_t n = 0; n < g_screen.width * g_screen.height; ++n) frame.push_back(g_screen.pixels[n].Value());
         return frame;
     }
 };
@@ -216,8 +214,7 @@ TEST(Frames, DrawGlobeWritesEveryPixelFromTheTable) {
     struct Case {
         int32_t H, W;
     };
-    for (const Case c :
-         {Case{8, 16}, Case{26, 52}, Case{7, 21}, Case{9, 9}, Case{8, 1}, Case{1, 2}, Case{40, 81}}) {
+    for (const Case c : {Case{8, 16}, Case{26, 52}, Case{7, 21}, Case{9, 9}, Case{8, 1}, Case{1, 2}, Case{40, 81}}) {
         SCOPED_TRACE(testing::Message() << "H = " << c.H << ", W = " << c.W);
         Scene scene(c.H, c.W);
         for (int offset = 0; offset < c.W; ++offset) {
@@ -333,20 +330,13 @@ void WriteTable(Table kind, const std::function<uint32_t(uint32_t)>& next) {
         const uint32_t i = uint32_t(n / size_t(H)), j = uint32_t(n % size_t(H));
         TexCoord& t = g_projection[n];
         switch (kind) {
-            case Table::kBuilt:
-                break;
+            case Table::kBuilt: break;
             case Table::kScattered:
                 if (next(16) == 0) t = TexCoord{uint16_t(next(uint32_t(W) + 1)), uint16_t(next(uint32_t(H)))};
                 break;
-            case Table::kRandom:
-                t = TexCoord{uint16_t(next(uint32_t(W) + 1)), uint16_t(next(uint32_t(H)))};
-                break;
-            case Table::kLastTexel:
-                t = TexCoord{uint16_t(W - 1), uint16_t(H - 1)};
-                break;
-            case Table::kRightLimb:
-                t = TexCoord{uint16_t(W), uint16_t(i)};
-                break;
+            case Table::kRandom: t = TexCoord{uint16_t(next(uint32_t(W) + 1)), uint16_t(next(uint32_t(H)))}; break;
+            case Table::kLastTexel: t = TexCoord{uint16_t(W - 1), uint16_t(H - 1)}; break;
+            case Table::kRightLimb: t = TexCoord{uint16_t(W), uint16_t(i)}; break;
             case Table::kRowsOfColumns: {
                 const uint16_t previous = j == 0 ? 0 : g_projection[n - 1].u;
                 const uint32_t step = next(4) == 0 ? next(300) : next(3);
@@ -474,6 +464,7 @@ TEST(Frames, AFrameFollowsTheTableAsItIsNow) {
         const char* name;
         std::function<void(Scene&)> change;
     };
+    // clang-format off
     const Case cases[] = {
         {"entries rewritten in place",
          [](Scene&) {
@@ -500,6 +491,7 @@ TEST(Frames, AFrameFollowsTheTableAsItIsNow) {
              BuildProjection();
          }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene scene(16, 32);

@@ -31,18 +31,18 @@ const TexCoord& At(const std::vector<TexCoord>& table, int32_t H, int32_t i, int
     return table[size_t(i) * size_t(H) + size_t(j)];
 }
 
-std::string Show(const TexCoord& t) {
-    return "(" + std::to_string(t.u) + ", " + std::to_string(t.v) + ")";
-}
+std::string Show(const TexCoord& t) { return "(" + std::to_string(t.u) + ", " + std::to_string(t.v) + ")"; }
 
 TEST(Projection, EightByEightForAMapOfSixteen) {
     // u per pixel; -1 marks an outside pixel (0, 0); an inside one has v = row.
+    // clang-format off
     const int expected[8][8] = {
         {-1, -1, -1, -1, 4, -1, -1, -1}, {-1, -1, 1, 3, 4, 4, 6, -1},
         {-1, 1, 2, 3, 4, 4, 5, 6},       {-1, 1, 2, 3, 4, 4, 5, 6},
         {0, 1, 2, 3, 4, 4, 5, 6},        {-1, 1, 2, 3, 4, 4, 5, 6},
         {-1, 1, 2, 3, 4, 4, 5, 6},       {-1, -1, 1, 3, 4, 4, 6, -1},
     };
+    // clang-format on
     const std::vector<TexCoord> table = Table(8, 16);
     for (int i = 0; i < 8; ++i) {
         for (int j = 0; j < 8; ++j) {
@@ -61,6 +61,7 @@ TEST(Projection, PixelsOnTheCircleOfTwentySix) {
         bool inside;
         int u;  // checked when >= 0
     };
+    // clang-format off
     const Case cases[] = {
         {13, 0, true, 0},  // left limb of the middle row
         {8, 1, true, -1},   {8, 25, true, 26},  // r is exactly 12: x = -1 and 1
@@ -69,6 +70,7 @@ TEST(Projection, PixelsOnTheCircleOfTwentySix) {
         {25, 8, false, 0},  {25, 18, false, 0},
         {0, 13, true, 13},  // the top row's one pixel
     };
+    // clang-format on
     for (const Case& c : cases) {
         const TexCoord& t = At(table, 26, c.i, c.j);
         if (c.inside) {
@@ -172,8 +174,8 @@ TEST(Projection, ColumnsForEveryWidth) {
     struct Case {
         int32_t H, W;
     };
-    const Case cases[] = {{120, 240}, {8, 1}, {8, 2}, {8, 3}, {8, 7}, {26, 26}, {26, 78},
-                          {64, 192},  {64, 64}, {10, 65535}, {256, 511}, {2, 65534}};
+    const Case cases[] = {{120, 240}, {8, 1},    {8, 2},   {8, 3},      {8, 7},     {26, 26},
+                          {26, 78},   {64, 192}, {64, 64}, {10, 65535}, {256, 511}, {2, 65534}};
     for (const Case& c : cases) {
         const std::vector<TexCoord> table = Table(c.H, c.W);
         int maxU = 0;
@@ -266,8 +268,8 @@ TEST(Projection, MatchesTheReferenceOverManySizes) {
             for (int32_t j = 0; j < s.H && mismatches < 20; ++j) {
                 const TexCoord& got = At(table, s.H, i, j);
                 if (got.u != row[j].u || got.v != row[j].v) {
-                    ADD_FAILURE() << "H = " << s.H << ", W = " << s.W << ": row " << i << " column " << j
-                                  << " is " << Show(got) << ", reference " << Show(row[j]);
+                    ADD_FAILURE() << "H = " << s.H << ", W = " << s.W << ": row " << i << " column " << j << " is "
+                                  << Show(got) << ", reference " << Show(row[j]);
                     ++mismatches;
                     break;  // the first difference of each row is enough
                 }
@@ -289,8 +291,8 @@ TEST(Projection, MatchesItsStepsTakenOnePixelAtATime) {
         size_t k = 0;
         while (k < table.size() && table[k].u == direct[k].u && table[k].v == direct[k].v) ++k;
         if (k < table.size()) {
-            FAIL() << "H = " << s.H << ", W = " << s.W << ": row " << k / size_t(s.H) << " column "
-                   << k % size_t(s.H) << " is " << Show(table[k]) << ", its steps give " << Show(direct[k]);
+            FAIL() << "H = " << s.H << ", W = " << s.W << ": row " << k / size_t(s.H) << " column " << k % size_t(s.H)
+                   << " is " << Show(table[k]) << ", its steps give " << Show(direct[k]);
         }
     }
 }

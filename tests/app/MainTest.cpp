@@ -63,7 +63,8 @@ protected:
 std::vector<std::string> CallsWithBufferNamed() {
     std::vector<std::string> calls = fakesdl::Calls();
     const std::regex address("^SDL_UpdateTexture\\(texture, null, 0x[0-9a-f]+, ");
-    for (std::string& call : calls) call = std::regex_replace(call, address, "SDL_UpdateTexture(texture, null, buffer, ");
+    for (std::string& call : calls)
+        call = std::regex_replace(call, address, "SDL_UpdateTexture(texture, null, buffer, ");
     return calls;
 }
 
@@ -81,6 +82,7 @@ TEST_F(MainTest, OpensTurnsOneFramePerEventUntilQuitAndShutsDown) {
         "SDL_PollEvent(event)",
         "SDL_Delay(16)",
     };
+    // clang-format off
     std::vector<std::string> expected = {
         fakesdl::Call("SDL_GetHint", SDL_HINT_VIDEODRIVER),
         "SDL_GetNumVideoDrivers()",
@@ -94,6 +96,7 @@ TEST_F(MainTest, OpensTurnsOneFramePerEventUntilQuitAndShutsDown) {
         fakesdl::Call("SDL_CreateTexture", fakesdl::Renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                       4, 4),
     };
+    // clang-format on
     expected.insert(expected.end(), frame.begin(), frame.end());
     expected.insert(expected.end(), frame.begin(), frame.end());
     expected.insert(expected.end(), {"SDL_DestroyTexture(texture)", "SDL_DestroyRenderer(renderer)",

@@ -34,8 +34,8 @@ struct Shape {
 
 std::string Describe(const Shape& s) {
     static const char* names[] = {"DrawRect", "FillRect", "DrawLine", "DrawCircle", "FillCircle"};
-    std::string text = std::string(names[int(s.op)]) + "(" + std::to_string(s.a) + ", " + std::to_string(s.b) +
-                       ", " + std::to_string(s.c);
+    std::string text = std::string(names[int(s.op)]) + "(" + std::to_string(s.a) + ", " + std::to_string(s.b) + ", " +
+                       std::to_string(s.c);
     if (s.op != Op::DrawCircle && s.op != Op::FillCircle) text += ", " + std::to_string(s.d);
     return text + ")";
 }
@@ -275,10 +275,12 @@ TEST(DrawVectors, SmallCirclesHaveTheirRowCounts) {
 
 TEST(DrawVectors, ColourIsStoredWithItsAlpha) {
     const CColor clear = CColor::FromValue(0x00ABCDEF);
+    // clang-format off
     const Shape shapes[] = {
         {Op::DrawRect, 1, 1, 6, 5}, {Op::FillRect, 1, 1, 6, 5}, {Op::DrawLine, 0, 7, 7, 0},
         {Op::DrawCircle, 4, 4, 3}, {Op::FillCircle, 4, 4, 3},
     };
+    // clang-format on
     for (const Shape& shape : shapes) {
         Canvas canvas(8, 8);
         Draw(canvas.screen, shape, clear);
@@ -433,6 +435,7 @@ TEST(DrawClipping, FarArgumentsGiveThePixelsOfTheStepByStepLoop) {
 }
 
 TEST(DrawClipping, ExtremeArgumentsStayInsideAndFinish) {
+    // clang-format off
     const Vector vectors[] = {
         {{Op::DrawLine, INT_MIN, 0, INT_MAX, 3}, Box(0, 2, 15, 2)},
         {{Op::DrawLine, INT_MAX, 3, INT_MIN, 0}, Box(0, 2, 15, 2)},
@@ -458,6 +461,7 @@ TEST(DrawClipping, ExtremeArgumentsStayInsideAndFinish) {
         {{Op::DrawCircle, INT_MAX, INT_MAX, INT_MAX}, {}},
         {{Op::FillCircle, INT_MIN, 8, 1000000000}, {}},
     };
+    // clang-format on
     for (const Vector& v : vectors) EXPECT_EQ(Inked(v.shape, 16, 16), v.expected) << Describe(v.shape);
 }
 

@@ -28,8 +28,11 @@ using fakesdl::Call;
 // Before SDL starts, its video drivers are narrowed to the fake's window
 // system, x11, with or without a display (see CScreenDriversTest).
 Calls OpenCalls(const char* title, int w, int h) {
-    return {Call("SDL_GetHint", SDL_HINT_VIDEODRIVER), Call("SDL_GetNumVideoDrivers"), Call("SDL_GetVideoDriver", 0),
-            Call("SDL_GetVideoDriver", 1), Call("SDL_SetHintWithPriority", SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE),
+    return {Call("SDL_GetHint", SDL_HINT_VIDEODRIVER),
+            Call("SDL_GetNumVideoDrivers"),
+            Call("SDL_GetVideoDriver", 0),
+            Call("SDL_GetVideoDriver", 1),
+            Call("SDL_SetHintWithPriority", SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE),
             Call("SDL_Init", SDL_INIT_TIMER | SDL_INIT_VIDEO),
             Call("SDL_CreateWindow", title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, SDL_WINDOW_SHOWN),
             Call("SDL_CreateRenderer", fakesdl::Window(), -1, SDL_RENDERER_ACCELERATED)};
@@ -73,6 +76,7 @@ struct OperationCase {
 };
 
 TEST(CScreenCalls, EachOperationInEachState) {
+    // clang-format off
     const OperationCase cases[] = {
         {"Open", State::Constructed, [](CScreen& s) { s.Open("Earth", 8, 6); },
          OpenCalls("Earth", 8, 6)},
@@ -93,6 +97,7 @@ TEST(CScreenCalls, EachOperationInEachState) {
          {"SDL_DestroyTexture(texture)", "SDL_DestroyRenderer(renderer)", "SDL_DestroyWindow(window)",
           "SDL_Quit()"}},
     };
+    // clang-format on
     for (const OperationCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScreenUnderTest screen;
@@ -142,8 +147,8 @@ TEST(CScreenCalls, CloseLeavesNoHandleBehind) {
     fakesdl::Reset();
     screen.Present();
     screen.Clear(CColor(1, 2, 3, 4));
-    EXPECT_EQ(fakesdl::Calls(), (Calls{"SDL_RenderPresent(null)", "SDL_SetRenderDrawColor(null, 1, 2, 3, 4)",
-                                       "SDL_RenderClear(null)"}));
+    EXPECT_EQ(fakesdl::Calls(),
+              (Calls{"SDL_RenderPresent(null)", "SDL_SetRenderDrawColor(null, 1, 2, 3, 4)", "SDL_RenderClear(null)"}));
 }
 
 TEST(CScreenBuffer, NewBufferIsAllZeroBytes) {
@@ -216,6 +221,7 @@ TEST(CScreenFailures, EachCheckedOperationPrintsItsLineAndExitsWith1) {
     auto createBuffer = [](CScreen& s) { s.CreateBuffer(); };
     auto clear = [](CScreen& s) { s.Clear(CColor(1, 2, 3, 4)); };
     auto present = [](CScreen& s) { s.Present(); };
+    // clang-format off
     const FailureCase cases[] = {
         {"SDL_Init", -1, State::Constructed, open, "No video", "Error in CSDL::Init : No video\n"},
         {"SDL_Init", 1, State::Constructed, open, "Odd init", "Error in CSDL::Init : Odd init\n"},
@@ -239,6 +245,7 @@ TEST(CScreenFailures, EachCheckedOperationPrintsItsLineAndExitsWith1) {
         // An empty error text still makes the whole line.
         {"SDL_RenderCopy", -1, State::Buffered, present, "", "Error in CSDL::RenderCopy : \n"},
     };
+    // clang-format on
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(std::string(c.function) + " -> " + std::to_string(c.result));
         ScreenUnderTest screen;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +31,7 @@ struct TypedCase {
 };
 
 std::vector<TypedCase> TypedCases() {
+    // clang-format off
     return {
         {"U8", [](FileHandle* h) { g_file.WriteU8(h, 0xA5); }, {0xA5},
          [](FileHandle* h) { EXPECT_EQ(g_file.ReadU8(h), 0xA5); }},
@@ -56,6 +57,7 @@ std::vector<TypedCase> TypedCases() {
          {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xC0},
          [](FileHandle* h) { EXPECT_EQ(g_file.ReadDouble(h), -2.5); }},
     };
+    // clang-format on
 }
 
 class TypedTest : public testing::TestWithParam<TypedCase> {};
@@ -84,8 +86,7 @@ TEST_P(TypedTest, RoundTripsThroughTheBytesLowestFirst) {
     g_file.Close(in);
 }
 
-INSTANTIATE_TEST_SUITE_P(CFile, TypedTest, testing::ValuesIn(TypedCases()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CFile, TypedTest, testing::ValuesIn(TypedCases()), testsupport::CaseName());
 
 // A failing operation: the file it runs on (`content`, or `path` when set),
 // what it does there, and the message of its line; when the close inside the
@@ -107,6 +108,7 @@ struct FailCase {
 };
 
 std::vector<FailCase> FailCases() {
+    // clang-format off
     return {
         {"OpenMissing", {}, "no-such-folder/missing.bin", [](const char* p) { g_file.Open(p, "rb"); },
          "Error while opening file"},
@@ -158,6 +160,7 @@ std::vector<FailCase> FailCases() {
          },
          "Error while seeking file", true},
     };
+    // clang-format on
 }
 
 class FailTest : public testing::TestWithParam<FailCase> {};
@@ -177,8 +180,7 @@ TEST_P(FailTest, PrintsPathAndMessageAndExitsWithOne) {
     EXPECT_CHILD_EXIT(c.act(path.c_str()), 1, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(CFile, FailTest, testing::ValuesIn(FailCases()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CFile, FailTest, testing::ValuesIn(FailCases()), testsupport::CaseName());
 
 // Streams that cannot tell their position: a pipe, opened by its path.
 TEST(CFilePipe, TellFailsAndRemainingIsUnknown) {

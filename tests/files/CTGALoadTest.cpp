@@ -18,13 +18,13 @@
 #include <unistd.h>
 #endif
 
+#include "TgaFixture.h"
 #include "files/CTGA.h"
 #include "support/CaseName.h"
 #include "support/Child.h"
 #include "support/Memory.h"
 #include "support/Python.h"
 #include "support/TempFile.h"
-#include "TgaFixture.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ TEST_P(OrientationTest, PlacesEveryStoredPixel) {
     EXPECT_EQ(loaded.pixels, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest, testing::Combine(testing::ValuesIn(Formats()), testing::ValuesIn(kLayouts)),
+INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest,
+                         testing::Combine(testing::ValuesIn(Formats()), testing::ValuesIn(kLayouts)),
                          [](const testing::TestParamInfo<std::tuple<Format, Layout>>& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -95,8 +96,7 @@ TEST_P(DecodeTest, GivesThePixels) {
     EXPECT_EQ(loaded.pixels, c.pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(CTGA, DecodeTest, testing::ValuesIn(DecodeCases()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CTGA, DecodeTest, testing::ValuesIn(DecodeCases()), testsupport::CaseName());
 
 // ---------------------------------------------------------------------------
 // Files of another program: PIL writes grey, palette, 24- and 32-bit images,
@@ -207,7 +207,6 @@ std::vector<RefusalCase> RefusalCases() {
     return cases;
 }
 
-
 #if defined(__linux__)
 // Makes the child exit with status 3 instead when, as it exits, the file at
 // `path` is still open: /proc/self/fd lists what the process holds open.
@@ -234,8 +233,8 @@ class RefusalTest : public testing::TestWithParam<RefusalCase> {};
 TEST_P(RefusalTest, PrintsItsLineAndExitsWithOne) {
     const RefusalCase& c = GetParam();
     TempFile file(c.file, "refused.tga");
-    const std::string line =
-        c.line == kWrongFormat ? "TGA " + file.Path() + " : Wrong format\n" : file.Path() + " : Error while reading file\n";
+    const std::string line = c.line == kWrongFormat ? "TGA " + file.Path() + " : Wrong format\n"
+                                                    : file.Path() + " : Error while reading file\n";
     int32_t width, height;
     EXPECT_CHILD_EXIT((ExpectClosedAtExit(file.Path()), g_tga.Load(file.c_str(), &width, &height)), 1, line);
 }
@@ -285,7 +284,6 @@ std::vector<HugeCase> HugeCases() {
     };
 }
 
-
 class HugeHeaderTest : public testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeHeaderTest, SmallFileFailsAsAShortRead) {
@@ -297,8 +295,7 @@ TEST_P(HugeHeaderTest, SmallFileFailsAsAShortRead) {
     EXPECT_CHILD_EXIT((LimitMemory(), g_tga.Load(file.c_str(), &width, &height)), 1, line);
 }
 
-INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CTGA, HugeHeaderTest, testing::ValuesIn(HugeCases()), testsupport::CaseName());
 
 // ---------------------------------------------------------------------------
 // Input whose size cannot be asked: a FIFO, fed by a process of its own.
@@ -393,7 +390,6 @@ std::vector<PipeCase> PipeCases() {
     };
 }
 
-
 class PipeLoadTest : public testing::TestWithParam<PipeCase> {};
 
 TEST_P(PipeLoadTest, GivesWhatTheFileGives) {
@@ -414,8 +410,7 @@ TEST_P(PipeLoadTest, GivesWhatTheFileGives) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(CTGA, PipeLoadTest, testing::ValuesIn(PipeCases()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CTGA, PipeLoadTest, testing::ValuesIn(PipeCases()), testsupport::CaseName());
 
 // Through a pipe a header alone, or too few packets, fail as a short read
 // under the memory cap, however many pixels the header announces.
@@ -447,7 +442,6 @@ std::vector<PipeRefusal> PipeRefusals() {
     };
 }
 
-
 class PipeRefusalTest : public testing::TestWithParam<PipeRefusal> {};
 
 TEST_P(PipeRefusalTest, PrintsItsLineAndExitsWithOne) {
@@ -456,14 +450,13 @@ TEST_P(PipeRefusalTest, PrintsItsLineAndExitsWithOne) {
 #else
     Fifo fifo(GetParam().file.File());
     int32_t width, height;
-    EXPECT_CHILD_EXIT((LimitMemory(), ExpectClosedAtExit(fifo.Path()), fifo.Feed(),
-                       g_tga.Load(fifo.c_str(), &width, &height)),
-                      1, fifo.Path() + " : " + GetParam().message + "\n");
+    EXPECT_CHILD_EXIT(
+        (LimitMemory(), ExpectClosedAtExit(fifo.Path()), fifo.Feed(), g_tga.Load(fifo.c_str(), &width, &height)), 1,
+        fifo.Path() + " : " + GetParam().message + "\n");
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(CTGA, PipeRefusalTest, testing::ValuesIn(PipeRefusals()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CTGA, PipeRefusalTest, testing::ValuesIn(PipeRefusals()), testsupport::CaseName());
 
 // A writer that keeps its end open after a whole image, or writes on
 // without end: no read asks for a byte past what the image can still need,
@@ -479,6 +472,7 @@ struct HeldCase {
 std::vector<HeldCase> HeldCases() {
     const Bytes map = Bgr(Pixels(kSix.begin(), kSix.end()) + Pixels(250, 0x00123456));
     const Bytes raws = Repeat(Bytes{0x7F} + Ramp(128), 2047) + Bytes{0x7E} + Ramp(127);  // all but one pixel
+    // clang-format off
     return {
         {"RunLength", Tga(9, 8, 3, 2).Map(1, 0, 256, 24, map).Data({0x01, 5, 4, 0x03, 3, 2, 1, 0}), After::kHold,
          false},
@@ -499,6 +493,7 @@ std::vector<HeldCase> HeldCases() {
         {"RefusedWrittenOn", Tga(9, 8, 512, 512).Map(1, 0, 256, 24, map).Data(raws + Bytes{0x81, 9}),
          After::kWriteOn, true},
     };
+    // clang-format on
 }
 
 class HeldPipeTest : public testing::TestWithParam<HeldCase> {};
@@ -581,7 +576,6 @@ private:
     pid_t child = -1;
 };
 #endif
-
 
 // Loads `bytes` from a regular file, a FIFO and a file of size 0 (where the
 // system has them) and expects the same image from each.
@@ -693,10 +687,10 @@ StraddleCase Straddle(uint8_t depth, size_t boundary, bool run, size_t before) {
     for (int k = 0; k < 256; ++k) map.push_back(MapEntry(k));
     for (uint8_t index : w.indices) pixels.push_back(MapEntry(index));
     const uint16_t height = uint16_t(w.indices.size() / kStraddleWidth);
-    const std::string name = "Depth" + std::to_string(depth) + "_At" + std::to_string(boundary >> 10) + "KiB_" +
-                             (before == 0 ? std::string("DataEndsThere")
-                                          : (run ? "Run" : "Raw") + std::string("From") + std::to_string(before) +
-                                                "Before");
+    const std::string name =
+        "Depth" + std::to_string(depth) + "_At" + std::to_string(boundary >> 10) + "KiB_" +
+        (before == 0 ? std::string("DataEndsThere")
+                     : (run ? "Run" : "Raw") + std::string("From") + std::to_string(before) + "Before");
     return {name, Tga(9, depth, kStraddleWidth, height).Map(1, 0, 256, 32, Bgra(map)).Data(w.data).File(), pixels};
 }
 
@@ -909,6 +903,7 @@ Tga HalfMapped() { return Tga(9, 8, 16384, 16384).Map(1, 0, 1, 24, {1, 2, 3}).Da
 // 4096 x 4096 in 32-bit runs of 128 but for a raw packet of 127 at the end.
 constexpr size_t kNearlyAll = (4096 * 4096 / 128 - 1) * 5 + 1 + 127 * 4;
 
+// clang-format off
 const PeakCase kPeakCases[] = {
     {"HalfCoveredFromAPipe", HalfMapped, kHalf, true, kReadError},
     // Raw packets of one pixel carry the file past the size check.
@@ -926,6 +921,7 @@ const PeakCase kPeakCases[] = {
     {"UncompressedFromAPipe", [] { return Tga(1, 8, 16384, 16384).Map(1, 0, 1, 24, {1, 2, 3}).Data(Ramp(1000)); },
      1000, true, kReadError},
 };
+// clang-format on
 
 class PeakTest : public testing::TestWithParam<PeakCase> {};
 
@@ -939,13 +935,14 @@ TEST_P(PeakTest, FollowsTheDataThatArrives) {
     if (c.fromPipe) {
         Fifo fifo(bytes);
         const std::string line = (c.line == kWrongFormat ? "TGA " + fifo.Path() + " : Wrong format"
-                                                         : fifo.Path() + " : Error while reading file") + "\n";
-        EXPECT_CHILD_EXIT((ExpectPeakAtExit(c.held), fifo.Feed(), g_tga.Load(fifo.c_str(), &width, &height)), 1,
-                          line);
+                                                         : fifo.Path() + " : Error while reading file") +
+                                 "\n";
+        EXPECT_CHILD_EXIT((ExpectPeakAtExit(c.held), fifo.Feed(), g_tga.Load(fifo.c_str(), &width, &height)), 1, line);
     } else {
         TempFile file(bytes, "peak.tga");
         const std::string line = (c.line == kWrongFormat ? "TGA " + file.Path() + " : Wrong format"
-                                                         : file.Path() + " : Error while reading file") + "\n";
+                                                         : file.Path() + " : Error while reading file") +
+                                 "\n";
         EXPECT_CHILD_EXIT((ExpectPeakAtExit(c.held), g_tga.Load(file.c_str(), &width, &height)), 1, line);
     }
 #endif

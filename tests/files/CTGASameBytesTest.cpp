@@ -28,20 +28,16 @@ uint32_t Pixel(Kind kind, uint32_t x, uint32_t y) {
     if (kind == Kind::kDistinct) return x * 2654435761u + y * 40503u;
     const uint32_t segment = x / 40;
     switch ((segment + y) % 3) {
-        case 0:
-            return 0xFF000000u | (segment * 0x010101u + y);
-        case 1:
-            return x * 2654435761u + y * 40503u;
-        default:
-            return (x / 2) * 2654435761u + y * 7u + 1u;
+        case 0: return 0xFF000000u | (segment * 0x010101u + y);
+        case 1: return x * 2654435761u + y * 40503u;
+        default: return (x / 2) * 2654435761u + y * 7u + 1u;
     }
 }
 
 std::vector<CColor> Image(Kind kind, int width, int height) {
     std::vector<CColor> pixels;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(CColor::FromValue(Pixel(kind, uint32_t(x), uint32_t(y))));
+        for (int x = 0; x < width; ++x) pixels.push_back(CColor::FromValue(Pixel(kind, uint32_t(x), uint32_t(y))));
     return pixels;
 }
 
@@ -69,8 +65,7 @@ TEST(CTGASameBytes, WriterAndReaderOverTestImages) {
     for (const Case& c : cases) {
         const std::vector<CColor> image = Image(c.kind, c.width, c.height);
         for (bool rle : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << c.width << " x " << c.height << (rle ? ", run-length" : ", raw"));
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (rle ? ", run-length" : ", raw"));
             const std::string path = testsupport::TempPath(rle ? "rle.tga" : "raw.tga");
             g_tga.Save(path.c_str(), c.width, c.height, image.data(), rle);
             const std::vector<uint8_t> file = testsupport::ReadBytes(path);

@@ -113,6 +113,7 @@ std::vector<FileCase> FileCases() {
     Expect big = Expect().Header(0x0A, 0x80, 0x02, 0xE0, 0x01);
     for (int row = 0; row < 480 * 5; ++row) big.Run(128, q);
 
+    // clang-format off
     std::vector<FileCase> cases = {
         {"OnePixelRaw", 1, 1, {0x80112233}, false,
          {0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -159,6 +160,7 @@ std::vector<FileCase> FileCases() {
             Expect().Run(3, opaque).Run(3, clear)),
         Row("AlphaAloneDiffersRaw", {opaque, clear, opaque}, Expect().Raw({opaque, clear, opaque})),
     };
+    // clang-format on
     return cases;
 }
 
@@ -169,8 +171,7 @@ TEST_P(SaveFileTest, WritesExactlyTheseBytes) {
     EXPECT_EQ(SaveBytes(c.width, c.height, c.pixels, c.rle), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(CTGA, SaveFileTest, testing::ValuesIn(FileCases()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CTGA, SaveFileTest, testing::ValuesIn(FileCases()), testsupport::CaseName());
 
 // A direct call with a row of no pixels writes nothing at all.
 TEST(CTGASave, EmptyRowWritesNoPacket) {
@@ -208,7 +209,8 @@ Picture RandomPicture(std::mt19937& rng) {
         const int length = next(0, 4) == 0 ? next(100, 300) : next(1, 8);
         switch (next(0, 4)) {
             case 0: pic.pixels.resize(pic.pixels.size() + size_t(length), value()); break;  // run
-            case 1: {  // pairs
+            case 1: {
+                // pairs
                 for (int k = 0; k < length; ++k) pic.pixels.insert(pic.pixels.end(), 2, value());
                 break;
             }
@@ -245,10 +247,10 @@ uint32_t PixelAt(const Bytes& bytes, size_t at) {
 // a raw packet holds no three equal pixels side by side, and two raw packets
 // follow each other only when the first is full.
 testing::AssertionResult DecodeOwn(const Bytes& bytes, int width, int height, bool rle, Words* out) {
-    const Bytes header = Expect()
-                             .Header(rle ? 0x0A : 0x02, uint8_t(width), uint8_t(width >> 8), uint8_t(height),
-                                     uint8_t(height >> 8))
-                             .bytes;
+    const Bytes header =
+        Expect()
+            .Header(rle ? 0x0A : 0x02, uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8))
+            .bytes;
     if (bytes.size() < 18 || !std::equal(header.begin(), header.end(), bytes.begin()))
         return testing::AssertionFailure() << "wrong header";
     std::vector<Words> rows;
@@ -354,7 +356,8 @@ TEST(CTGASave, PilReadsTheSamePixels) {
             const bool gotLine = std::fgets(line, sizeof line, pipe) != nullptr;
             ASSERT_EQ(pclose(pipe), 0) << command;
             ASSERT_TRUE(gotLine);
-            EXPECT_EQ(std::string(line), "TGA RGBA " + std::to_string(pic.width) + " " + std::to_string(pic.height) + "\n");
+            EXPECT_EQ(std::string(line),
+                      "TGA RGBA " + std::to_string(pic.width) + " " + std::to_string(pic.height) + "\n");
             const Bytes rgba = ReadBytes(rgbaPath);
             EXPECT_EQ(std::string(rgba.begin(), rgba.end()), RgbaOf(pic.pixels));
             std::remove(path.c_str());

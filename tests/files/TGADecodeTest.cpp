@@ -57,15 +57,13 @@ class DecodeLongRowsTest : public testing::TestWithParam<LongRowsCase> {};
 
 TEST_P(DecodeLongRowsTest, PlacesEveryStoredPixel) { EXPECT_EQ(Decoded(GetParam().file), GetParam().pixels); }
 
-INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeLongRowsTest, testing::ValuesIn(LongRowsCases()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeLongRowsTest, testing::ValuesIn(LongRowsCases()), testsupport::CaseName());
 
 class DecodeWideRowsTest : public testing::TestWithParam<LongRowsCase> {};
 
 TEST_P(DecodeWideRowsTest, PlacesEveryStoredPixel) { EXPECT_EQ(Decoded(GetParam().file), GetParam().pixels); }
 
-INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeWideRowsTest, testing::ValuesIn(WideRowsCases()),
-                         testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeWideRowsTest, testing::ValuesIn(WideRowsCases()), testsupport::CaseName());
 
 class DecodeRulesTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -191,16 +189,17 @@ INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeFitTest, testing::ValuesIn(FitCases())
 struct WalkCase {
     const char* name;
     Tga file;
-    size_t length;      // bytes that have come
+    size_t length;  // bytes that have come
     TGAFit fit;
-    uint64_t left;      // pixels no whole packet covers
-    size_t next;        // where the packet not whole yet starts
-    uint64_t toCome;    // the fewest bytes that can complete the image
+    uint64_t left;    // pixels no whole packet covers
+    size_t next;      // where the packet not whole yet starts
+    uint64_t toCome;  // the fewest bytes that can complete the image
 };
 
 std::vector<WalkCase> WalkCases() {
     const Bytes raw3 = {0x02, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};  // 32-bit, 13 bytes
     const Tga grey300 = Tga(11, 8, 300, 1).Data({0xFF, 1, 0x02, 1, 2, 3, 0xFF, 4, 0xA8, 5});
+    // clang-format off
     return {
         {"NothingYet", Tga(10, 32, 1, 1).Data({0x80, 1, 2, 3, 4}), 0, TGAFit::kShort, 1, 0, 5},
         // 300 pixels: three runs of at most 128 pixels, 2 bytes each.
@@ -219,6 +218,7 @@ std::vector<WalkCase> WalkCases() {
         {"PastTheLastPixelByItsHeader", Tga(11, 8, 2, 1).Data({0x82}), 1, TGAFit::kOverrun, 2, 0, 0},
         {"SecondPacketPastTheLastPixel", Tga(11, 8, 2, 1).Data({0x80, 5, 0x81}), 3, TGAFit::kOverrun, 1, 2, 0},
     };
+    // clang-format on
 }
 
 class WalkTest : public testing::TestWithParam<WalkCase> {};

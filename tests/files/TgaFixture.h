@@ -48,7 +48,8 @@ struct Tga {
     uint8_t descriptor = 0x20;  // top row first, left to right
     Bytes id, colorMap, data, tail;
 
-    Tga(uint8_t type, uint8_t depth, uint16_t w, uint16_t h) : imageType(type), width(w), height(h), pixelDepth(depth) {}
+    Tga(uint8_t type, uint8_t depth, uint16_t w, uint16_t h)
+        : imageType(type), width(w), height(h), pixelDepth(depth) {}
     Tga& Descriptor(uint8_t d) { return descriptor = d, *this; }
     Tga& Id(const Bytes& bytes) { return idLength = uint8_t(bytes.size()), id = bytes, *this; }
     Tga& Map(uint8_t type, uint16_t origin, uint16_t length, uint8_t entrySize, const Bytes& entries) {
@@ -61,10 +62,12 @@ struct Tga {
 
     Bytes Header() const {
         // The origins hold noise: the reader must ignore them.
+        // clang-format off
         return {idLength, colorMapType, imageType, uint8_t(colorMapOrigin), uint8_t(colorMapOrigin >> 8),
                 uint8_t(colorMapLength), uint8_t(colorMapLength >> 8), colorMapEntrySize, 0x34, 0x12, 0xCD, 0xAB,
                 uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), pixelDepth,
                 descriptor};
+        // clang-format on
     }
     Bytes File() const { return Header() + id + colorMap + data + tail; }
 };
@@ -102,7 +105,7 @@ const Pixels kSix = {0x80102030, 0x81405060, 0x82708090, 0x83A0B0C0, 0x84D0E0F0,
 // A 3 x 2 image of six distinct stored pixels in one pixel format.
 struct Format {
     const char* name;
-    Tga file;         // header, colour map and data for the stored order
+    Tga file;        // header, colour map and data for the stored order
     Pixels decoded;  // the six stored pixels as decoded
 };
 
@@ -112,6 +115,7 @@ inline std::vector<Format> Formats() {
     // Six map entries of 24 bits, stored pixels index them backwards.
     const Bytes map = Bgr(kSix);
     const Pixels mapDecoded = Opaque({kSix[5], kSix[4], kSix[3], kSix[2], kSix[1], kSix[0]});
+    // clang-format off
     return {
         {"TrueColor32", Tga(2, 32, 3, 2).Data(Bgra(kSix)), kSix},
         {"TrueColor24", Tga(2, 24, 3, 2).Data(Bgr(kSix)), Opaque(kSix)},
@@ -130,6 +134,7 @@ inline std::vector<Format> Formats() {
         {"RleColorMapped8", Tga(9, 8, 3, 2).Map(1, 0, 6, 24, map).Data({0x01, 5, 4, 0x03, 3, 2, 1, 0}),
          mapDecoded},
     };
+    // clang-format on
 }
 
 // Descriptor layouts and where stored pixels 0..5 appear, top row first.
@@ -185,6 +190,7 @@ inline std::vector<DecodeCase> DecodeCases() {
     Pixels rampDecoded;
     for (int n = 0; n < 128; ++n) ramp.push_back(uint8_t(n)), rampDecoded.push_back(0xFF000000u | 0x010101u * n);
 
+    // clang-format off
     return {
         {"AlphaKeptWithAlphaBitsZero", Tga(2, 32, 1, 1).Descriptor(0x20).Data(pixel), 1, 1, {0x80102030}},
         {"AlphaBitsOne", Tga(2, 24, 1, 1).Descriptor(0x21).Data({1, 2, 3}), 1, 1, {0xFF030201}},
@@ -251,6 +257,7 @@ inline std::vector<DecodeCase> DecodeCases() {
         // 4 KiB of packets for 256 KiB of data: the buffer grows as it fills.
         {"RunsOutgrowTheFile", Tga(11, 8, 1024, 256).Data(Runs(2048)), 1024, 256, RunsDecoded(2048)},
     };
+    // clang-format on
 }
 
 // ---------------------------------------------------------------------------
@@ -279,8 +286,8 @@ inline std::vector<LongRowsCase> LongRowsCases() {
             const int x = int(stored.size()) % width;
             const int toEnd = std::min(width - x, 2048 - x % 2048);
             const bool crossing = toEnd <= 15;
-            const int n = std::min<int>(crossing ? toEnd + 1 + k % 4 : 1 + k * 7 % 20,
-                                        width * height - int(stored.size()));
+            const int n =
+                std::min<int>(crossing ? toEnd + 1 + k % 4 : 1 + k * 7 % 20, width * height - int(stored.size()));
             // Runs and raw packets take turns across the ends.
             const bool run = crossing ? (stored.size() / size_t(width) + size_t(x / 2048)) % 2 == 0 : k % 3 == 0;
             rle32.push_back(uint8_t((run ? 0x80 : 0) | (n - 1)));
@@ -297,15 +304,16 @@ inline std::vector<LongRowsCase> LongRowsCases() {
             Pixels expected32(stored.size()), expectedMapped(stored.size());
             for (size_t k = 0; k < stored.size(); ++k) {
                 const size_t i = k / size_t(width), j = k % size_t(width);
-                const size_t at = (bottomUp ? size_t(height) - 1 - i : i) * size_t(width) +
-                                  (rightToLeft ? size_t(width) - 1 - j : j);
+                const size_t at =
+                    (bottomUp ? size_t(height) - 1 - i : i) * size_t(width) + (rightToLeft ? size_t(width) - 1 - j : j);
                 expected32[at] = 0x01000001u * uint32_t(stored[k] + 1);
                 expectedMapped[at] = map[size_t(stored[k] % 200)];
             }
             const std::string name = std::to_string(width) + "x" + std::to_string(height) + "_" + layout.name;
-            cases.push_back({"Rle32_" + name,
-                             Tga(10, 32, uint16_t(width), uint16_t(height)).Descriptor(layout.descriptor | 8).Data(rle32),
-                             expected32});
+            cases.push_back(
+                {"Rle32_" + name,
+                 Tga(10, 32, uint16_t(width), uint16_t(height)).Descriptor(layout.descriptor | 8).Data(rle32),
+                 expected32});
             cases.push_back({"RleColorMapped_" + name,
                              Tga(9, 8, uint16_t(width), uint16_t(height))
                                  .Descriptor(layout.descriptor)
@@ -328,6 +336,7 @@ inline std::vector<LongRowsCase> WideRowsCases() {
         uint8_t type, depth;
         uint32_t (*word)(uint32_t value);  // a stored value's word
     };
+    // clang-format off
     const Kind kinds[] = {
         {"TrueColor24", 2, 24, [](uint32_t v) { return v | 0xFF000000u; }},
         {"TrueColor32", 2, 32, [](uint32_t v) { return v; }},
@@ -340,6 +349,7 @@ inline std::vector<LongRowsCase> WideRowsCases() {
         // A map of 256 entries, each its index three times over with alpha 0x80.
         {"ColorMapped8", 1, 8, [](uint32_t v) { return v * 0x010101u | 0x80000000u; }},
     };
+    // clang-format on
     Pixels map;
     for (uint32_t k = 0; k < 256; ++k) map.push_back(k * 0x010101u | 0x80000000u);
     std::vector<LongRowsCase> cases;
@@ -365,8 +375,8 @@ inline std::vector<LongRowsCase> WideRowsCases() {
                                .Descriptor(uint8_t(layout.descriptor | (kind.depth == 32 ? 8 : 0)))
                                .Data(data);
                 if (kind.type == 1) file.Map(1, 0, 256, 32, Bgra(map));
-                cases.push_back({std::string(kind.name) + "_" + std::to_string(width) + "x" +
-                                     std::to_string(height) + "_" + layout.name,
+                cases.push_back({std::string(kind.name) + "_" + std::to_string(width) + "x" + std::to_string(height) +
+                                     "_" + layout.name,
                                  file, expected});
             }
         }
@@ -405,17 +415,12 @@ inline Parts Split(const Tga& file) {
         for (size_t n = 0; n < file.colorMapLength; ++n) {
             switch (file.colorMapEntrySize) {
                 case 15:
-                case 16:
-                    parts.map.push_back(TGAColor16(uint16_t(e.at(2 * n) | e.at(2 * n + 1) << 8)));
-                    break;
-                case 24:
-                    parts.map.push_back(CColor(e.at(3 * n + 2), e.at(3 * n + 1), e.at(3 * n)));
-                    break;
+                case 16: parts.map.push_back(TGAColor16(uint16_t(e.at(2 * n) | e.at(2 * n + 1) << 8))); break;
+                case 24: parts.map.push_back(CColor(e.at(3 * n + 2), e.at(3 * n + 1), e.at(3 * n))); break;
                 case 32:
                     parts.map.push_back(CColor(e.at(4 * n + 2), e.at(4 * n + 1), e.at(4 * n), e.at(4 * n + 3)));
                     break;
-                default:
-                    parts.map.push_back(CColor());
+                default: parts.map.push_back(CColor());
             }
         }
     }

@@ -21,17 +21,17 @@ std::string ReadWholeFile(const std::string& path);
 // Runs `statement` in a child process and checks that it exits with `status`
 // after printing exactly `output` on standard output. A statement that
 // returns counts as exiting with testsupport::kReturned.
-#define EXPECT_CHILD_EXIT(statement, status, output)                                   \
-    do {                                                                               \
-        const std::string childPath_ = ::testsupport::ChildOutputPath();               \
-        EXPECT_EXIT(                                                                   \
-            {                                                                          \
-                ::testsupport::RedirectStdout(childPath_);                             \
-                statement;                                                             \
-                std::fflush(stdout);                                                   \
-                std::_Exit(::testsupport::kReturned);                                  \
-            },                                                                         \
-            ::testing::ExitedWithCode(status), "");                                    \
-        EXPECT_EQ(::testsupport::ReadWholeFile(childPath_), std::string(output));      \
-        std::remove(childPath_.c_str());                                               \
+#define EXPECT_CHILD_EXIT(statement, status, output)                              \
+    do {                                                                          \
+        const std::string childPath_ = ::testsupport::ChildOutputPath();          \
+        EXPECT_EXIT(                                                              \
+            {                                                                     \
+                ::testsupport::RedirectStdout(childPath_);                        \
+                statement;                                                        \
+                std::fflush(stdout);                                              \
+                std::_Exit(::testsupport::kReturned);                             \
+            },                                                                    \
+            ::testing::ExitedWithCode(status), "");                               \
+        EXPECT_EQ(::testsupport::ReadWholeFile(childPath_), std::string(output)); \
+        std::remove(childPath_.c_str());                                          \
     } while (0)

@@ -32,8 +32,6 @@ TEST(ChildTest, ChildSeesTheParentsTemporaryFiles) {
     EXPECT_CHILD_EXIT((std::printf("%s\n", file.c_str()), std::exit(2)), 2, file.Path() + "\n");
 }
 
-TEST(ChildTest, PathsDifferWithinATest) {
-    EXPECT_NE(testsupport::TempPath("a"), testsupport::TempPath("a"));
-}
+TEST(ChildTest, PathsDifferWithinATest) { EXPECT_NE(testsupport::TempPath("a"), testsupport::TempPath("a")); }
 
 }  // namespace

@@ -149,9 +149,7 @@ SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
     return Failing("SDL_CreateRenderer") ? nullptr : Renderer();
 }
 
-void SDL_DestroyRenderer(SDL_Renderer* renderer) {
-    Record("SDL_DestroyRenderer", static_cast<const void*>(renderer));
-}
+void SDL_DestroyRenderer(SDL_Renderer* renderer) { Record("SDL_DestroyRenderer", static_cast<const void*>(renderer)); }
 
 void SDL_Quit(void) { Record("SDL_Quit"); }
 
@@ -175,9 +173,7 @@ int SDL_RenderClear(SDL_Renderer* renderer) {
     return Result("SDL_RenderClear");
 }
 
-void SDL_RenderPresent(SDL_Renderer* renderer) {
-    Record("SDL_RenderPresent", static_cast<const void*>(renderer));
-}
+void SDL_RenderPresent(SDL_Renderer* renderer) { Record("SDL_RenderPresent", static_cast<const void*>(renderer)); }
 
 SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h) {
     Record("SDL_CreateTexture", static_cast<const void*>(renderer), format, access, w, h);

@@ -20,7 +20,7 @@ SDL_Renderer* Renderer();
 SDL_Texture* Texture();
 
 struct Upload {
-    int width;   // of the texture, as created
+    int width;  // of the texture, as created
     int height;
     int pitch;
     std::vector<uint32_t> pixels;  // height rows of pitch bytes, as 32-bit words

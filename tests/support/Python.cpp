@@ -20,8 +20,8 @@ std::string Quoted(const std::string& text) {
 }
 
 std::string PythonCommand(const std::string& script, const std::string& args) {
-    return Quoted(FromEnvironment("EARTH_PYTHON")) + " " + Quoted(FromEnvironment("EARTH_SOURCE_DIR") + "/tests/" + script) +
-           (args.empty() ? "" : " " + args);
+    return Quoted(FromEnvironment("EARTH_PYTHON")) + " " +
+           Quoted(FromEnvironment("EARTH_SOURCE_DIR") + "/tests/" + script) + (args.empty() ? "" : " " + args);
 }
 
 bool OraclesRequired() { return FromEnvironment("EARTH_REQUIRE_ORACLES") == "1"; }

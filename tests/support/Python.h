@@ -23,10 +23,10 @@ std::string Quoted(const std::string& text);
 // For a test whose oracle runs in Python 3 with `modules`: when they are
 // missing, fails the calling test where the build requires its oracles, and
 // skips it elsewhere, saying why either way.
-#define REQUIRE_PYTHON(modules)                                                                       \
-    do {                                                                                               \
-        const std::string missing_ = ::testsupport::PythonMissing(modules);                           \
-        if (!missing_.empty() && ::testsupport::OraclesRequired())                                    \
-            FAIL() << missing_ << ", and this build requires its oracles (EARTH_REQUIRE_ORACLES)";   \
-        if (!missing_.empty()) GTEST_SKIP() << missing_;                                               \
+#define REQUIRE_PYTHON(modules)                                                                    \
+    do {                                                                                           \
+        const std::string missing_ = ::testsupport::PythonMissing(modules);                        \
+        if (!missing_.empty() && ::testsupport::OraclesRequired())                                 \
+            FAIL() << missing_ << ", and this build requires its oracles (EARTH_REQUIRE_ORACLES)"; \
+        if (!missing_.empty()) GTEST_SKIP() << missing_;                                           \
     } while (0)
