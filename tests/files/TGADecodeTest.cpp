@@ -100,10 +100,16 @@ struct CutCase {
     size_t every;  // the packet ends tried: every one, or fewer
 };
 
+// Every packet end of an image of a few packets; of one of many, some 64
+// spread over them, with a stride that is odd, so that they fall at every
+// place within a piece of 16 packets of 128 pixels (each cut decodes the
+// whole image again).
+size_t CutStride(const Tga& file) { return PacketStarts(Split(file)).size() / 64 | 1; }
+
 std::vector<CutCase> CutCases() {
     std::vector<CutCase> cases;
     for (const DecodeCase& c : DecodeCases()) {
-        if (c.file.imageType & 0x08) cases.push_back({c.name, c.file, c.pixels, 1});
+        if (c.file.imageType & 0x08) cases.push_back({c.name, c.file, c.pixels, CutStride(c.file)});
     }
     for (const auto& f : Formats()) {
         if (f.file.imageType & 0x08) cases.push_back({f.name, f.file, f.decoded, 1});
