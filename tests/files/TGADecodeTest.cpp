@@ -223,6 +223,11 @@ std::vector<WalkCase> WalkCases() {
         {"BytesAfterTheImage", Tga(10, 32, 1, 1).Data({0x80, 1, 2, 3, 4, 0xFF, 0xFF}), 7, TGAFit::kWhole, 0, 5, 0},
         {"PastTheLastPixelByItsHeader", Tga(11, 8, 2, 1).Data({0x82}), 1, TGAFit::kOverrun, 2, 0, 0},
         {"SecondPacketPastTheLastPixel", Tga(11, 8, 2, 1).Data({0x80, 5, 0x81}), 3, TGAFit::kOverrun, 1, 2, 0},
+        // With bytes for any packet in hand and 128 pixels or more to cover.
+        {"PastTheLastPixelAmongManyBytes", Tga(11, 8, 200, 1).Data(Bytes{0xE3, 1, 0xFF, 2} + Bytes(200, 0)), 204,
+         TGAFit::kOverrun, 100, 2, 0},
+        {"AllOf128AmongManyBytes", Tga(11, 8, 128, 1).Data(Bytes{0xFF, 1} + Bytes(200, 0xFF)), 202, TGAFit::kWhole, 0,
+         2, 0},
     };
     // clang-format on
 }

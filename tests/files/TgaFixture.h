@@ -281,11 +281,11 @@ inline std::vector<LongRowsCase> LongRowsCases() {
         Bytes rle32, mapped;
         std::vector<int> stored;  // per stored pixel: its value's number
         for (int k = 0; stored.size() < size_t(width * height); ++k) {
-            // Within 15 pixels of a row's or a piece's end, a packet of up to
-            // 19 pixels that crosses it.
+            // Within 31 pixels of a row's or a piece's end, a packet of up to
+            // 35 pixels that crosses it: short packets go in blocks of 32.
             const int x = int(stored.size()) % width;
             const int toEnd = std::min(width - x, 2048 - x % 2048);
-            const bool crossing = toEnd <= 15;
+            const bool crossing = toEnd <= 31;
             const int n =
                 std::min<int>(crossing ? toEnd + 1 + k % 4 : 1 + k * 7 % 20, width * height - int(stored.size()));
             // Runs and raw packets take turns across the ends.
