@@ -51,27 +51,16 @@ Loaded LoadBytes(const Bytes& bytes) {
 // The decoding tables (TgaFixture.h) from files: every pixel format in each
 // of the four descriptor layouts, long rows, decoding rules and packets.
 
-class OrientationTest : public testing::TestWithParam<std::tuple<Format, Layout>> {};
+class OrientationTest : public testing::TestWithParam<OrientationCase> {};
 
 TEST_P(OrientationTest, PlacesEveryStoredPixel) {
-    const Format& format = std::get<0>(GetParam());
-    const Layout& layout = std::get<1>(GetParam());
-    Tga file = format.file;
-    file.Descriptor(uint8_t(layout.descriptor | (file.pixelDepth == 32 ? 8 : 0)));
-    Pixels expected;
-    for (int k : layout.order) expected.push_back(format.decoded[k]);
-
-    const Loaded loaded = LoadBytes(file.File());
+    const Loaded loaded = LoadBytes(GetParam().file.File());
     EXPECT_EQ(loaded.width, 3);
     EXPECT_EQ(loaded.height, 2);
-    EXPECT_EQ(loaded.pixels, expected);
+    EXPECT_EQ(loaded.pixels, GetParam().pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest,
-                         testing::Combine(testing::ValuesIn(Formats()), testing::ValuesIn(kLayouts)),
-                         [](const testing::TestParamInfo<std::tuple<Format, Layout>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest, testing::ValuesIn(OrientationCases()), testsupport::CaseName());
 
 class LongRowsTest : public testing::TestWithParam<LongRowsCase> {};
 

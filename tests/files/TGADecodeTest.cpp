@@ -35,23 +35,12 @@ Pixels Decoded(const Tga& file) {
 // ---------------------------------------------------------------------------
 // The decoding tables (TgaFixture.h), in memory.
 
-class DecodeOrientationTest : public testing::TestWithParam<std::tuple<Format, Layout>> {};
+class DecodeOrientationTest : public testing::TestWithParam<OrientationCase> {};
 
-TEST_P(DecodeOrientationTest, PlacesEveryStoredPixel) {
-    const Format& format = std::get<0>(GetParam());
-    const Layout& layout = std::get<1>(GetParam());
-    Tga file = format.file;
-    file.Descriptor(uint8_t(layout.descriptor | (file.pixelDepth == 32 ? 8 : 0)));
-    Pixels expected;
-    for (int k : layout.order) expected.push_back(format.decoded[k]);
-    EXPECT_EQ(Decoded(file), expected);
-}
+TEST_P(DecodeOrientationTest, PlacesEveryStoredPixel) { EXPECT_EQ(Decoded(GetParam().file), GetParam().pixels); }
 
-INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeOrientationTest,
-                         testing::Combine(testing::ValuesIn(Formats()), testing::ValuesIn(kLayouts)),
-                         [](const testing::TestParamInfo<std::tuple<Format, Layout>>& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeOrientationTest, testing::ValuesIn(OrientationCases()),
+                         testsupport::CaseName());
 
 class DecodeLongRowsTest : public testing::TestWithParam<LongRowsCase> {};
 

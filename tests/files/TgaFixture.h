@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "display/CColor.h"
@@ -150,6 +149,26 @@ const Layout kLayouts[] = {
     {"BottomUpRightToLeft", 0x10, {5, 4, 3, 2, 1, 0}},
     {"TopDownRightToLeft", 0x30, {2, 1, 0, 5, 4, 3}},
 };
+
+// Each format in each layout, named "<format>_<layout>".
+struct OrientationCase {
+    std::string name;
+    Tga file;
+    Pixels pixels;  // top row first
+};
+
+inline std::vector<OrientationCase> OrientationCases() {
+    std::vector<OrientationCase> cases;
+    for (const Format& format : Formats()) {
+        for (const Layout& layout : kLayouts) {
+            OrientationCase c{std::string(format.name) + "_" + layout.name, format.file, {}};
+            c.file.Descriptor(uint8_t(layout.descriptor | (c.file.pixelDepth == 32 ? 8 : 0)));
+            for (int k : layout.order) c.pixels.push_back(format.decoded[k]);
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
 
 // ---------------------------------------------------------------------------
 // Decoding rules, colour maps, packets and skipped parts; all top row first.
