@@ -51,7 +51,7 @@ Loaded LoadBytes(const Bytes& bytes) {
 // The decoding tables (TgaFixture.h) from files: every pixel format in each
 // of the four descriptor layouts, long rows, decoding rules and packets.
 
-class OrientationTest : public testing::TestWithParam<OrientationCase> {};
+class OrientationTest : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(OrientationTest, PlacesEveryStoredPixel) {
     const Loaded loaded = LoadBytes(GetParam().file.File());
@@ -62,17 +62,17 @@ TEST_P(OrientationTest, PlacesEveryStoredPixel) {
 
 INSTANTIATE_TEST_SUITE_P(CTGA, OrientationTest, testing::ValuesIn(OrientationCases()), testsupport::CaseName());
 
-class LongRowsTest : public testing::TestWithParam<LongRowsCase> {};
+class LongRowsTest : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(LongRowsTest, PlacesEveryStoredPixel) {
-    const LongRowsCase& c = GetParam();
+    const ImageCase& c = GetParam();
     const Loaded loaded = LoadBytes(c.file.File());
     EXPECT_EQ(loaded.width, c.file.width);
     EXPECT_EQ(loaded.height, c.file.height);
     EXPECT_EQ(loaded.pixels, c.pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(CTGA, LongRowsTest, testing::ValuesIn(LongRowsCases()), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(CTGA, LongRowsTest, testing::ValuesIn(ImageCases()), testsupport::CaseName());
 INSTANTIATE_TEST_SUITE_P(CTGAWideRows, LongRowsTest, testing::ValuesIn(WideRowsCases()), testsupport::CaseName());
 
 class DecodeTest : public testing::TestWithParam<DecodeCase> {};

@@ -35,20 +35,20 @@ Pixels Decoded(const Tga& file) {
 // ---------------------------------------------------------------------------
 // The decoding tables (TgaFixture.h), in memory.
 
-class DecodeOrientationTest : public testing::TestWithParam<OrientationCase> {};
+class DecodeOrientationTest : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(DecodeOrientationTest, PlacesEveryStoredPixel) { EXPECT_EQ(Decoded(GetParam().file), GetParam().pixels); }
 
 INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeOrientationTest, testing::ValuesIn(OrientationCases()),
                          testsupport::CaseName());
 
-class DecodeLongRowsTest : public testing::TestWithParam<LongRowsCase> {};
+class DecodeLongRowsTest : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(DecodeLongRowsTest, PlacesEveryStoredPixel) { EXPECT_EQ(Decoded(GetParam().file), GetParam().pixels); }
 
-INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeLongRowsTest, testing::ValuesIn(LongRowsCases()), testsupport::CaseName());
+INSTANTIATE_TEST_SUITE_P(TGADecode, DecodeLongRowsTest, testing::ValuesIn(ImageCases()), testsupport::CaseName());
 
-class DecodeWideRowsTest : public testing::TestWithParam<LongRowsCase> {};
+class DecodeWideRowsTest : public testing::TestWithParam<ImageCase> {};
 
 TEST_P(DecodeWideRowsTest, PlacesEveryStoredPixel) { EXPECT_EQ(Decoded(GetParam().file), GetParam().pixels); }
 
@@ -103,7 +103,7 @@ std::vector<CutCase> CutCases() {
     for (const auto& f : Formats()) {
         if (f.file.imageType & 0x08) cases.push_back({f.name, f.file, f.decoded, 1});
     }
-    for (const LongRowsCase& c : LongRowsCases()) cases.push_back({c.name, c.file, c.pixels, 7});
+    for (const ImageCase& c : ImageCases()) cases.push_back({c.name, c.file, c.pixels, 7});
     return cases;
 }
 

@@ -98,6 +98,13 @@ inline Pixels Opaque(Pixels values) {
 // Six distinct pixels with distinct alpha, the stored order of a 3 x 2 image.
 const Pixels kSix = {0x80102030, 0x81405060, 0x82708090, 0x83A0B0C0, 0x84D0E0F0, 0x85010203};
 
+// A named file and the pixels it must decode to, top row first.
+struct ImageCase {
+    std::string name;
+    Tga file;
+    Pixels pixels;
+};
+
 // ---------------------------------------------------------------------------
 // Orientation: every pixel format, each of the four descriptor layouts.
 
@@ -151,17 +158,11 @@ const Layout kLayouts[] = {
 };
 
 // Each format in each layout, named "<format>_<layout>".
-struct OrientationCase {
-    std::string name;
-    Tga file;
-    Pixels pixels;  // top row first
-};
-
-inline std::vector<OrientationCase> OrientationCases() {
-    std::vector<OrientationCase> cases;
+inline std::vector<ImageCase> OrientationCases() {
+    std::vector<ImageCase> cases;
     for (const Format& format : Formats()) {
         for (const Layout& layout : kLayouts) {
-            OrientationCase c{std::string(format.name) + "_" + layout.name, format.file, {}};
+            ImageCase c{std::string(format.name) + "_" + layout.name, format.file, {}};
             c.file.Descriptor(uint8_t(layout.descriptor | (c.file.pixelDepth == 32 ? 8 : 0)));
             for (int k : layout.order) c.pixels.push_back(format.decoded[k]);
             cases.push_back(c);
@@ -285,14 +286,8 @@ inline std::vector<DecodeCase> DecodeCases() {
 // and piece end, in every layout, 32-bit and colour-mapped (one byte a
 // pixel, an index into a map of 200 entries).
 
-struct LongRowsCase {
-    std::string name;
-    Tga file;
-    Pixels pixels;  // top row first
-};
-
-inline std::vector<LongRowsCase> LongRowsCases() {
-    std::vector<LongRowsCase> cases;
+inline std::vector<ImageCase> ImageCases() {
+    std::vector<ImageCase> cases;
     Pixels map;
     for (int k = 0; k < 200; ++k) map.push_back(0x80000000u | uint32_t(k) * 0x010305u);
     for (const auto& size : {std::pair<int, int>{40, 3}, {2049, 2}, {4100, 1}}) {
@@ -349,7 +344,7 @@ inline std::vector<LongRowsCase> LongRowsCases() {
 // pieces of 2048 pixels, of every pixel format, in every layout: stored
 // pixels that count up, each format's rule giving their words.
 
-inline std::vector<LongRowsCase> WideRowsCases() {
+inline std::vector<ImageCase> WideRowsCases() {
     struct Kind {
         const char* name;
         uint8_t type, depth;
@@ -371,7 +366,7 @@ inline std::vector<LongRowsCase> WideRowsCases() {
     // clang-format on
     Pixels map;
     for (uint32_t k = 0; k < 256; ++k) map.push_back(k * 0x010101u | 0x80000000u);
-    std::vector<LongRowsCase> cases;
+    std::vector<ImageCase> cases;
     for (const Kind& kind : kinds) {
         for (const auto& size : {std::pair<int, int>{37, 3}, {2050, 2}}) {
             const size_t width = size_t(size.first), height = size_t(size.second);
